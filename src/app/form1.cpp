@@ -1,0 +1,304 @@
+#include "form1.h"
+
+#include "application.h"
+#include "editor/document.h"
+#include "layout.h"
+#include "platform/commondialog.h"
+#include "platform/qtdialogs.h"
+#include "platform/qtmsgbox.h"
+#include "platform/qttextbox.h"
+#include "platform/twips.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace ruko {
+
+namespace {
+
+const QString kProgramTitle = QStringLiteral("Ruko Java");
+const QString kCloseQuestion = QStringLiteral("製作中のファイルは保存されていません。\n"
+                                              "ファイルを保存しますか？");
+const QString kCloseTitle = QStringLiteral("Ruko Java －　警告");
+
+// Design geometry of the main window, in twips.
+constexpr double kDesignLeft = 3444;
+constexpr double kDesignTop = 900;
+constexpr double kDesignWidth = 6624;
+constexpr double kDesignHeight = 4968;
+
+// Design appearance of the editor: green text on white, "System" at 13.2 points.
+constexpr qint32 kDesignForeColor = 0x0000FF00;
+constexpr qint32 kDesignBackColor = 0x00FFFFFF;
+constexpr float kDesignFontSize = 13.2f;
+
+} // namespace
+
+Form1::Form1(const Form1Options &options, QWidget *parent)
+    : QMainWindow(parent), m_settingsDir(options.settingsDir)
+{
+    initResources();
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(kProgramTitle);
+    setWindowIcon(QIcon(QStringLiteral(":/icons/rukojava.png")));
+
+    if (options.dialogs) {
+        m_dialog = std::make_unique<CommonDialog>(options.dialogs);
+    } else {
+        m_ownDialogs = std::make_unique<QtDialogBackend>(this);
+        m_dialog = std::make_unique<CommonDialog>(m_ownDialogs.get());
+    }
+    m_msgBox = options.msgBox;
+    if (!m_msgBox) {
+        m_ownMsgBox = std::make_unique<QtMsgBox>(this);
+        m_msgBox = m_ownMsgBox.get();
+    }
+
+    m_inner = new QWidget(this);
+    m_inner->setObjectName(QStringLiteral("innerArea"));
+    setCentralWidget(m_inner);
+    m_inner->installEventFilter(this);
+
+    m_text1 = std::make_unique<QtTextBox>(m_inner);
+    m_text1->widget()->setObjectName(QStringLiteral("Text1"));
+    m_text1->setFontName(QStringLiteral("System"));
+    m_text1->setFontSize(kDesignFontSize);
+    m_text1->setForeColor(kDesignForeColor);
+    m_text1->setBackColor(kDesignBackColor);
+    m_text1->onKeyPress = [this](qint16 key) { Text1_KeyPress(key); };
+    m_text1->onChange = [this] { Text1_Change(); };
+    m_text1->onDrop = [this](const QStringList &paths) { m_document->dropFiles(paths); };
+
+    m_document = std::make_unique<Document>(m_state, *m_text1, *m_dialog, *m_msgBox,
+                                            [this](const QString &c) { setWindowTitle(c); });
+
+    createMenus();
+    createToolbar();
+    createStatusBar();
+
+    m_text1->widget()->setReservedShortcuts(
+        {action(QStringLiteral("comp"))->shortcut(), action(QStringLiteral("exit"))->shortcut()});
+
+    move(twipsToPixels(kDesignLeft), twipsToPixels(kDesignTop));
+    resize(twipsToPixels(kDesignWidth), twipsToPixels(kDesignHeight));
+
+    Form_Load(options.commandLine);
+    m_text1->widget()->setFocus();
+}
+
+Form1::~Form1()
+{
+    // The text box's widget belongs to the inner area; drop the callbacks first.
+    if (m_text1) {
+        m_text1->onKeyPress = nullptr;
+        m_text1->onChange = nullptr;
+        m_text1->onDrop = nullptr;
+    }
+}
+
+TextBox &Form1::text1()
+{
+    return *m_text1;
+}
+
+QAction *Form1::addAction(QMenu *menu, const QString &name, const QString &caption)
+{
+    auto *act = menu->addAction(caption);
+    act->setObjectName(name);
+    m_actions.insert(name, act);
+    return act;
+}
+
+void Form1::createMenus()
+{
+    QMenu *files = menuBar()->addMenu(QStringLiteral("ファイル"));
+    files->setObjectName(QStringLiteral("IDFILES"));
+    connect(addAction(files, QStringLiteral("fnew"), QStringLiteral("新規作成")),
+            &QAction::triggered, this, [this] { m_document->newdoc(); });
+    connect(addAction(files, QStringLiteral("IDLOAD"), QStringLiteral("開く")), &QAction::triggered,
+            this, [this] { m_document->opendoc(); });
+    files->addSeparator()->setObjectName(QStringLiteral("ber"));
+    connect(addAction(files, QStringLiteral("IDSAVE"), QStringLiteral("名前をつけて保存")),
+            &QAction::triggered, this, [this] { m_document->saveas(); });
+    connect(addAction(files, QStringLiteral("ffsave"), QStringLiteral("上書き保存")),
+            &QAction::triggered, this, [this] { m_document->savedoc(); });
+    addAction(files, QStringLiteral("fprin"), QStringLiteral("印刷"))->setEnabled(false);
+    QAction *comp = addAction(files, QStringLiteral("comp"), QStringLiteral("コンパイル"));
+    comp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
+    comp->setEnabled(false);
+    addAction(files, QStringLiteral("ext"), QStringLiteral("実行"))->setEnabled(false);
+    files->addSeparator()->setObjectName(QStringLiteral("SEP"));
+    QAction *exit = addAction(files, QStringLiteral("exit"), QStringLiteral("終了"));
+    exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    QMenu *sett = menuBar()->addMenu(QStringLiteral("設定"));
+    sett->setObjectName(QStringLiteral("sett"));
+    QMenu *ff = sett->addMenu(QStringLiteral("テキスト"));
+    ff->setObjectName(QStringLiteral("ff"));
+    addAction(ff, QStringLiteral("ffont"), QStringLiteral("フォント"))->setEnabled(false);
+    addAction(ff, QStringLiteral("fcor"), QStringLiteral("フォントカラー"))->setEnabled(false);
+    addAction(ff, QStringLiteral("fcolo"), QStringLiteral("背景カラー"))->setEnabled(false);
+    addAction(sett, QStringLiteral("fsize"), QStringLiteral("アプレットサイズ"))->setEnabled(false);
+    QMenu *tform = sett->addMenu(QStringLiteral("ツールフォーム"));
+    tform->setObjectName(QStringLiteral("tform"));
+    addAction(tform, QStringLiteral("thyo"), QStringLiteral("表示"))->setEnabled(false);
+    addAction(tform, QStringLiteral("tcha"), QStringLiteral("変更"))->setEnabled(false);
+    sett->addSeparator()->setObjectName(QStringLiteral("brt"));
+    QMenu *jfi = sett->addMenu(QStringLiteral("Java File"));
+    jfi->setObjectName(QStringLiteral("jfi"));
+    addAction(jfi, QStringLiteral("javac"), QStringLiteral("javac"))->setEnabled(false);
+    addAction(jfi, QStringLiteral("viewer"), QStringLiteral("appletviewer"))->setEnabled(false);
+
+    QMenu *hi = menuBar()->addMenu(QStringLiteral("ヘルプ"));
+    hi->setObjectName(QStringLiteral("hi"));
+    addAction(hi, QStringLiteral("ver"), QStringLiteral("バージョン情報"))->setEnabled(false);
+}
+
+void Form1::createToolbar()
+{
+    m_toolbar = new QToolBar(m_inner);
+    m_toolbar->setObjectName(QStringLiteral("Toolbar1"));
+    m_toolbar->setMovable(false);
+    m_toolbar->setFloatable(false);
+    m_toolbar->setIconSize(QSize(16, 16));
+
+    struct Button
+    {
+        const char *key;
+        QString tip;
+    };
+    const Button buttons[] = {
+        {"bnew", QStringLiteral("新規作成")},
+        {"open", QStringLiteral("ファイルを開く")},
+        {"sabu", QStringLiteral("上書き保存")},
+        {nullptr, QString()},
+        {"compa", QStringLiteral("コンパイル")},
+        {"jikko", QStringLiteral("実行")},
+        {nullptr, QString()},
+        {"rint", QStringLiteral("印刷")},
+    };
+    int index = 0;
+    for (const Button &b : buttons) {
+        ++index;
+        if (!b.key) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        const QString key = QString::fromLatin1(b.key);
+        QAction *act =
+            m_toolbar->addAction(QIcon(QStringLiteral(":/icons/%1.png").arg(key)), b.tip);
+        act->setObjectName(key);
+        act->setToolTip(b.tip);
+        m_actions.insert(key, act);
+        connect(act, &QAction::triggered, this, [this, index] { Toolbar1_ButtonClick(index); });
+    }
+    // Not wired yet: follow the menu entries they stand for.
+    for (const auto &[key, menuName] :
+         {std::pair{"compa", "comp"}, std::pair{"jikko", "ext"}, std::pair{"rint", "fprin"}})
+        action(QString::fromLatin1(key))
+            ->setEnabled(action(QString::fromLatin1(menuName))->isEnabled());
+}
+
+void Form1::Toolbar1_ButtonClick(int index)
+{
+    static const char *const routes[] = {nullptr, "fnew", "IDLOAD", "ffsave", nullptr,
+                                         "comp",  "ext",  nullptr,  "fprin"};
+    if (index < 1 || index > 8 || !routes[index])
+        return;
+    QAction *target = action(QString::fromLatin1(routes[index]));
+    if (target && target->isEnabled())
+        target->trigger();
+}
+
+void Form1::createStatusBar()
+{
+    m_statusBar = new QStatusBar(m_inner);
+    m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
+    m_statusBar->setSizeGripEnabled(false);
+    m_datePanel = new QLabel(m_statusBar);
+    m_timePanel = new QLabel(m_statusBar);
+    m_textPanel = new QLabel(QStringLiteral("Ruko Java"), m_statusBar);
+    m_statusBar->addWidget(m_datePanel);
+    m_statusBar->addWidget(m_timePanel);
+    m_statusBar->addWidget(m_textPanel, 1);
+    updateClock();
+    auto *clock = new QTimer(this);
+    connect(clock, &QTimer::timeout, this, &Form1::updateClock);
+    clock->start(1000);
+}
+
+void Form1::updateClock()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    m_datePanel->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
+    m_timePanel->setText(now.toString(QStringLiteral("H:mm")));
+}
+
+void Form1::Form_Load(const QString &commandLine)
+{
+    m_document->openCommandLine(commandLine);
+    m_textPanel->clear();
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_inner && event->type() == QEvent::Resize)
+        Form_Resize();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Form1::Form_Resize()
+{
+    const int innerW = m_inner->width();
+    const int innerH = m_inner->height();
+    const Text1Size size = layoutText1(pixelsToTwips(innerW), pixelsToTwips(innerH));
+    QWidget *editor = m_text1->widget();
+    const int width = size.width ? twipsToPixels(*size.width) : editor->width();
+    const int height = size.height ? twipsToPixels(*size.height) : editor->height();
+    editor->setGeometry(0, twipsToPixels(kText1TopTwips), width, height);
+    m_toolbar->setGeometry(0, 0, innerW, twipsToPixels(kToolbarTwips));
+    const int statusH = twipsToPixels(kStatusBarTwips);
+    m_statusBar->setGeometry(0, innerH - statusH, innerW, statusH);
+}
+
+void Form1::Text1_KeyPress(qint16 keyAscii)
+{
+    m_state.lastkey = keyAscii;
+}
+
+void Form1::Text1_Change()
+{
+    m_state.dirty = kTrue;
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    bool cancelled = false;
+    if (m_state.dirty != 0) {
+        switch (m_msgBox->show(kCloseQuestion, MsgButtons::YesNoCancel, MsgIcon::Exclamation,
+                               kCloseTitle)) {
+        case MsgAnswer::Yes:
+            // A save that was cancelled or failed keeps the window, so no text is lost.
+            cancelled = !m_document->savedoc();
+            break;
+        case MsgAnswer::Cancel:
+            cancelled = true;
+            break;
+        default:
+            break;
+        }
+    }
+    if (cancelled)
+        event->ignore();
+    else
+        event->accept();
+}
+
+} // namespace ruko

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "editorstate.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <memory>
+
+class QAction;
+class QLabel;
+class QStatusBar;
+class QToolBar;
+
+namespace ruko {
+
+class CommonDialog;
+class DialogBackend;
+class Document;
+class MsgBox;
+class QtTextBox;
+class TextBox;
+
+// What the main window is given from outside: the dialogs and message boxes it
+// shows (Qt's, or scripted ones in tests), the command line and the settings folder.
+struct Form1Options
+{
+    DialogBackend *dialogs = nullptr; // null: Qt's dialogs
+    MsgBox *msgBox = nullptr;         // null: Qt's message boxes
+    QString commandLine;              // the first program argument, or empty
+    QString settingsDir;              // where st.dat and jav.bat live
+};
+
+class Form1 : public QMainWindow
+{
+    Q_OBJECT
+public:
+    explicit Form1(const Form1Options &options, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    EditorState &state() { return m_state; }
+    TextBox &text1();
+    QtTextBox &text1Box() { return *m_text1; }
+    CommonDialog &commonDialog1() { return *m_dialog; }
+    Document &document() { return *m_document; }
+    QAction *action(const QString &name) const { return m_actions.value(name); }
+    QToolBar *toolbar1() const { return m_toolbar; }
+    QStatusBar *statusBar1() const { return m_statusBar; }
+    QWidget *innerArea() const { return m_inner; }
+
+    void Toolbar1_ButtonClick(int index);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QAction *addAction(QMenu *menu, const QString &name, const QString &caption);
+    void createMenus();
+    void createToolbar();
+    void createStatusBar();
+    void updateClock();
+    void Form_Load(const QString &commandLine);
+    void Form_Resize();
+    void Text1_KeyPress(qint16 keyAscii);
+    void Text1_Change();
+
+    EditorState m_state;
+    std::unique_ptr<DialogBackend> m_ownDialogs;
+    std::unique_ptr<MsgBox> m_ownMsgBox;
+    MsgBox *m_msgBox = nullptr;
+    std::unique_ptr<CommonDialog> m_dialog;
+    std::unique_ptr<QtTextBox> m_text1;
+    std::unique_ptr<Document> m_document;
+    QHash<QString, QAction *> m_actions;
+    QWidget *m_inner = nullptr;
+    QToolBar *m_toolbar = nullptr;
+    QStatusBar *m_statusBar = nullptr;
+    QLabel *m_datePanel = nullptr;
+    QLabel *m_timePanel = nullptr;
+    QLabel *m_textPanel = nullptr;
+    QString m_settingsDir;
+};
+
+} // namespace ruko

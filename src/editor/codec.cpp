@@ -1,0 +1,135 @@
+#include "codec.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace ruko {
+
+namespace {
+
+const char *const kShiftJisName = "windows-31j";
+
+QStringDecoder makeDecoder(TextEncoding encoding)
+{
+    // Keep a leading byte order mark as a character so that it is written back.
+    const auto flags =
+        QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+    if (encoding == TextEncoding::ShiftJis)
+        return QStringDecoder(kShiftJisName, flags);
+    return QStringDecoder(QStringConverter::System, flags);
+}
+
+QStringEncoder makeEncoder(TextEncoding encoding)
+{
+    const auto flags = QStringConverter::Flag::Stateless;
+    if (encoding == TextEncoding::ShiftJis)
+        return QStringEncoder(kShiftJisName, flags);
+    return QStringEncoder(QStringConverter::System, flags);
+}
+
+} // namespace
+
+bool decodeStrict(const QByteArray &bytes, TextEncoding encoding, QString *out)
+{
+    QStringDecoder decoder = makeDecoder(encoding);
+    if (!decoder.isValid())
+        return false;
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return false;
+    *out = std::move(text);
+    return true;
+}
+
+bool encodeStrict(QStringView text, TextEncoding encoding, QByteArray *out)
+{
+    QStringEncoder encoder = makeEncoder(encoding);
+    if (!encoder.isValid())
+        return false;
+    QByteArray bytes = encoder.encode(text);
+    if (encoder.hasError())
+        return false;
+    *out = std::move(bytes);
+    return true;
+}
+
+bool decodeGuessing(const QByteArray &bytes, QString *out, TextEncoding *encoding)
+{
+    for (TextEncoding candidate : {TextEncoding::System, TextEncoding::ShiftJis}) {
+        if (decodeStrict(bytes, candidate, out)) {
+            *encoding = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString fileTextToEditorText(QStringView fileText)
+{
+    QString out;
+    out.reserve(fileText.size() + fileText.size() / 32 + 2);
+    const QChar *p = fileText.data();
+    const QChar *end = p + fileText.size();
+    const QChar *line = p;
+    while (p != end) {
+        const char16_t u = p->unicode();
+        if (u == u'\r' || u == u'\n') {
+            out.append(line, p - line);
+            out.append(QLatin1String("\r\n"));
+            if (u == u'\r' && p + 1 != end && p[1] == u'\n')
+                ++p;
+            ++p;
+            line = p;
+        } else {
+            ++p;
+        }
+    }
+    if (line != end) {
+        out.append(line, end - line);
+        out.append(QLatin1String("\r\n"));
+    }
+    return out;
+}
+
+QString editorTextToFileText(QStringView text)
+{
+    QString out;
+    out.reserve(text.size() + 2);
+    const QChar *p = text.data();
+    const QChar *end = p + text.size();
+    const QChar *run = p;
+    while (p != end) {
+        if (p->unicode() == u'\r') {
+            out.append(run, p - run);
+            out.append(QLatin1String("\r\n"));
+            if (p + 1 != end && p[1] == u'\n')
+                ++p;
+            ++p;
+            run = p;
+        } else {
+            ++p;
+        }
+    }
+    out.append(run, end - run);
+    out.append(QLatin1String("\r\n"));
+    return out;
+}
+
+qint64 firstUnencodableLine(QStringView fileText, TextEncoding encoding)
+{
+    qint64 lineNo = 1;
+    qsizetype start = 0;
+    QByteArray scratch;
+    while (start <= fileText.size()) {
+        qsizetype cr = fileText.indexOf(QLatin1Char('\r'), start);
+        if (cr < 0)
+            cr = fileText.size();
+        if (!encodeStrict(fileText.mid(start, cr - start), encoding, &scratch))
+            return lineNo;
+        start = cr + 1;
+        ++lineNo;
+    }
+    return 0;
+}
+
+} // namespace ruko

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringView>
+
+namespace ruko {
+
+// The system's narrow code page (UTF-8 on Linux), or Shift-JIS for files that
+// are only valid as that.
+enum class TextEncoding { System, ShiftJis };
+
+// Strict conversions: false on any byte or character that does not convert.
+bool decodeStrict(const QByteArray &bytes, TextEncoding encoding, QString *out);
+bool encodeStrict(QStringView text, TextEncoding encoding, QByteArray *out);
+
+// Decodes a file's bytes in the system code page, else as Shift-JIS.
+bool decodeGuessing(const QByteArray &bytes, QString *out, TextEncoding *encoding);
+
+// File text to the editor's text: every line (ended by CR LF, a lone CR or a
+// lone LF, or by the end of the file) followed by CR LF.
+QString fileTextToEditorText(QStringView fileText);
+
+// The editor's text to file text: each CR ends a line (with the LF after it, if
+// there is one) and every line, the last included, ends with CR LF.
+QString editorTextToFileText(QStringView text);
+
+// 1-based number of the first line (by CR) holding a character the encoding cannot hold.
+qint64 firstUnencodableLine(QStringView fileText, TextEncoding encoding);
+
+} // namespace ruko

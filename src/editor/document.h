@@ -1,0 +1,62 @@
+#pragma once
+
+#include "codec.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+namespace ruko {
+
+struct EditorState;
+class TextBox;
+class CommonDialog;
+class MsgBox;
+
+extern const QString kJavaFilter;
+
+// The new-document template and where its selection ("new") lies.
+QString newDocumentTemplate();
+constexpr qint64 kTemplateCaret = 133;
+constexpr qint64 kTemplateSelection = 3;
+
+// The path inside a command-line argument: one pair of surrounding quotes goes.
+QString commandLinePath(const QString &argument);
+
+// Reads a document file into the editor's CR LF text. False with a reason when
+// the file cannot be read or its bytes are no text the editor knows.
+bool readDocumentFile(const QString &path, QString *text, TextEncoding *encoding, QString *error);
+
+// New, open, load and save of the one document, over the text box and the shared dialog.
+class Document
+{
+public:
+    using CaptionSetter = std::function<void(const QString &)>;
+
+    Document(EditorState &state, TextBox &text1, CommonDialog &dialog, MsgBox &msg,
+             CaptionSetter setCaption);
+
+    void newdoc();
+    void opendoc();
+    bool loaddoc();
+    // Both return true only when the text was written.
+    bool saveas();
+    bool savedoc();
+    void dropFiles(const QStringList &paths);
+    void openCommandLine(const QString &argument);
+
+    TextEncoding encoding() const { return m_encoding; }
+
+private:
+    bool writeTo(const QString &path);
+    void showError(const QString &text);
+
+    EditorState &m_state;
+    TextBox &m_text1;
+    CommonDialog &m_dialog;
+    MsgBox &m_msg;
+    CaptionSetter m_setCaption;
+    TextEncoding m_encoding = TextEncoding::System;
+};
+
+} // namespace ruko

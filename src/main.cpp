@@ -1,0 +1,25 @@
+#include "app/application.h"
+#include "app/form1.h"
+#include "app/splash.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    ruko::setUpApplication(app);
+
+    const QStringList args = QApplication::arguments();
+    ruko::Form1Options options;
+    options.commandLine = args.size() > 1 ? args.at(1) : QString();
+
+    ruko::Form1 *form1 = nullptr;
+    auto *splash = new ruko::frmSplash;
+    QObject::connect(splash, &ruko::frmSplash::closed, [&form1, &options] {
+        form1 = new ruko::Form1(options);
+        form1->setAttribute(Qt::WA_DeleteOnClose);
+        form1->show();
+    });
+    splash->show();
+    return app.exec();
+}

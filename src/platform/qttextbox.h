@@ -1,0 +1,110 @@
+#pragma once
+
+#include "textbox.h"
+
+#include <QKeySequence>
+#include <QList>
+#include <QPlainTextEdit>
+
+namespace ruko {
+
+class QtTextBox;
+
+// The widget under the text box: turns Qt's events into the box's notifications.
+class EditorWidget : public QPlainTextEdit
+{
+    Q_OBJECT
+public:
+    explicit EditorWidget(QtTextBox *box, QWidget *parent = nullptr);
+
+    // Key sequences that belong to the window's menu even while the editor has the focus.
+    void setReservedShortcuts(const QList<QKeySequence> &keys) { m_reserved = keys; }
+
+protected:
+    bool event(QEvent *e) override;
+    bool viewportEvent(QEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void inputMethodEvent(QInputMethodEvent *e) override;
+    void insertFromMimeData(const QMimeData *source) override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void dragEnterEvent(QDragEnterEvent *e) override;
+    void dragMoveEvent(QDragMoveEvent *e) override;
+    void dropEvent(QDropEvent *e) override;
+
+private:
+    bool isReserved(const QKeyEvent *e) const;
+    QtTextBox *m_box;
+    QList<QKeySequence> m_reserved;
+};
+
+class QtTextBox : public TextBox
+{
+public:
+    explicit QtTextBox(QWidget *parent = nullptr);
+    ~QtTextBox() override;
+
+    EditorWidget *widget() const { return m_widget; }
+
+    QString text() const override;
+    void setText(const QString &text) override;
+    qint64 length() const override;
+    QChar charAt(qint64 position) const override;
+
+    qint64 selStart() const override;
+    void setSelStart(qint64 caret) override;
+    qint64 selLength() const override;
+    void setSelLength(qint64 length) override;
+    QString selText() const override;
+    void setSelText(const QString &text) override;
+
+    void setFocus() override;
+
+    QString fontName() const override;
+    void setFontName(const QString &name) override;
+    float fontSize() const override;
+    void setFontSize(float points) override;
+    bool fontBold() const override;
+    void setFontBold(bool on) override;
+    bool fontItalic() const override;
+    void setFontItalic(bool on) override;
+    bool fontStrikethru() const override;
+    void setFontStrikethru(bool on) override;
+    bool fontUnderline() const override;
+    void setFontUnderline(bool on) override;
+
+    qint32 foreColor() const override;
+    void setForeColor(qint32 color) override;
+    qint32 backColor() const override;
+    void setBackColor(qint32 color) override;
+
+    // Logical position (CR LF counts two) <-> widget position (one separator a block).
+    qint64 toLogical(int widgetPos) const;
+    int toWidget(qint64 logicalPos) const;
+
+private:
+    friend class EditorWidget;
+
+    struct BlockSpan
+    {
+        int number = -1;
+        int widgetStart = 0;
+        int textLength = 0;
+        qint64 logicalStart() const { return qint64(widgetStart) + number; }
+    };
+    BlockSpan blockAtLogical(qint64 logicalPos) const;
+
+    void userEventStarted() { ++m_eventDepth; }
+    void userEventFinished();
+    void flushPendingChange();
+    void keyNotification(qint16 code) { notifyKey(code); }
+    void dropNotification(const QStringList &paths) { notifyDrop(paths); }
+
+    EditorWidget *m_widget;
+    bool m_programEdit = false;
+    bool m_pendingChange = false;
+    int m_eventDepth = 0;
+    bool m_inUserChange = false;
+    mutable BlockSpan m_cache;
+};
+
+} // namespace ruko

@@ -1,0 +1,353 @@
+#include "app/editorstate.h"
+#include "editor/codec.h"
+#include "editor/document.h"
+#include "fakes/fakedialogs.h"
+#include "fakes/faketextbox.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ruko;
+using namespace ruko::test;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return "<missing>";
+    return f.readAll();
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// A document over fakes, wired as the main window wires it.
+struct Env
+{
+    EditorState st;
+    FakeTextBox box;
+    ScriptedDialogs dialogs;
+    CommonDialog dialog{&dialogs};
+    ScriptedMsgBox msg;
+    QString caption = QStringLiteral("Ruko Java");
+    Document doc{st, box, dialog, msg, [this](const QString &c) { caption = c; }};
+    Env()
+    {
+        box.onChange = [this] { st.dirty = kTrue; };
+        box.onDrop = [this](const QStringList &paths) { doc.dropFiles(paths); };
+    }
+};
+
+const QByteArray kShiftJisSample = QByteArray::fromHex("817c8160816181ca8740fbfc"); // －～∥￢①髙
+
+} // namespace
+
+class TstDocument : public QObject
+{
+    Q_OBJECT
+private slots:
+    void readLines_data();
+    void readLines();
+    void writeLines_data();
+    void writeLines();
+    void shiftJisRoundTrip();
+    void templateText();
+    void commandLinePaths_data();
+    void commandLinePaths();
+    void newdocState();
+    void opendocAndSaveUnchanged();
+    void opendocCancelled();
+    void saveasAndSavedoc();
+    void savedocWithoutFileCancelled();
+    void unencodableCharacterStopsTheSave();
+    void failedWritesKeepStateAndTellThePath();
+    void unreadableFilesLeaveTheText();
+    void dropOpensTheFirstFile();
+    void longTextsAreSaved();
+
+private:
+    QTemporaryDir m_dir;
+    QString path(const QString &name) const { return m_dir.filePath(name); }
+};
+
+void TstDocument::readLines_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("crlf, no final break") << QByteArray("ab\r\ncd") << "ab\r\ncd\r\n";
+    QTest::newRow("crlf, final break") << QByteArray("ab\r\ncd\r\n") << "ab\r\ncd\r\n";
+    QTest::newRow("lone cr") << QByteArray("a\rb") << "a\r\nb\r\n";
+    QTest::newRow("lone lf") << QByteArray("a\nb\n") << "a\r\nb\r\n";
+    QTest::newRow("cr cr lf") << QByteArray("a\r\r\nb") << "a\r\n\r\nb\r\n";
+    QTest::newRow("empty") << QByteArray() << "";
+    QTest::newRow("one break") << QByteArray("\r\n") << "\r\n";
+    QTest::newRow("utf-8") << QByteArray("日本\tx") << "日本\tx\r\n";
+}
+
+void TstDocument::readLines()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+    writeBytes(path("in.java"), bytes);
+    QString got;
+    TextEncoding enc;
+    QString error;
+    QVERIFY(readDocumentFile(path("in.java"), &got, &enc, &error));
+    QCOMPARE(got, text);
+    QCOMPARE(enc, TextEncoding::System);
+}
+
+void TstDocument::writeLines_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("empty") << "" << QByteArray("\r\n");
+    QTest::newRow("no final break") << "a\r\nb" << QByteArray("a\r\nb\r\n");
+    QTest::newRow("final break") << "a\r\n" << QByteArray("a\r\n\r\n");
+    QTest::newRow("lone cr keeps the next char") << "a\rb" << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone lf stays in its line") << "a\nb" << QByteArray("a\nb\r\n");
+    QTest::newRow("utf-8") << "日本" << QByteArray("日本\r\n");
+}
+
+void TstDocument::writeLines()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, bytes);
+    Env env;
+    env.box.setText(text);
+    env.st.fhave = 1;
+    env.st.fpath = path("out.java");
+    QVERIFY(env.doc.savedoc());
+    QCOMPARE(readBytes(path("out.java")), bytes);
+}
+
+void TstDocument::shiftJisRoundTrip()
+{
+    const QByteArray bytes = kShiftJisSample + "\r\n" + kShiftJisSample;
+    writeBytes(path("sjis.java"), bytes);
+    Env env;
+    env.st.fname = path("sjis.java");
+    QVERIFY(env.doc.loaddoc());
+    QCOMPARE(env.doc.encoding(), TextEncoding::ShiftJis);
+    const QString sample = QStringLiteral("－～∥￢①髙");
+    QCOMPARE(env.box.text(), sample + "\r\n" + sample + "\r\n");
+    QVERIFY(env.doc.savedoc());
+    QCOMPARE(readBytes(path("sjis.java")), bytes + "\r\n\r\n");
+}
+
+void TstDocument::templateText()
+{
+    const QString t = newDocumentTemplate();
+    QCOMPARE(t.size(), 165);
+    const QStringList lines = t.split(QStringLiteral("\r\n"));
+    QCOMPARE(lines.size(), 10);
+    QCOMPARE(lines.at(0), QString(37, QLatin1Char('/')));
+    QCOMPARE(lines.at(1), QStringLiteral("//\tタイトル："));
+    QCOMPARE(lines.at(2), QStringLiteral("//\t製作者\t："));
+    QCOMPARE(lines.at(3), QStringLiteral("//\t製作日\t："));
+    QCOMPARE(lines.at(4), QStringLiteral("//\t更新履歴："));
+    QCOMPARE(lines.at(5), lines.at(0));
+    QCOMPARE(lines.at(6), QString());
+    QCOMPARE(lines.at(7), QStringLiteral("public class new extends  implements  {"));
+    QCOMPARE(lines.at(8), QStringLiteral("\t"));
+    QCOMPARE(lines.at(9), QStringLiteral("}"));
+    QCOMPARE(t.mid(133, 3), QStringLiteral("new"));
+}
+
+void TstDocument::commandLinePaths_data()
+{
+    QTest::addColumn<QString>("argument");
+    QTest::addColumn<QString>("path");
+    QTest::newRow("quoted") << "\"/home/u/A.java\""
+                            << "/home/u/A.java";
+    QTest::newRow("plain") << "/home/u/A.java"
+                           << "/home/u/A.java";
+    QTest::newRow("one quote") << "\"/x"
+                               << "\"/x";
+    QTest::newRow("just quotes") << "\"\""
+                                 << "";
+    QTest::newRow("inner quotes stay") << "\"a\"b\""
+                                       << "a\"b";
+}
+
+void TstDocument::commandLinePaths()
+{
+    QFETCH(QString, argument);
+    QFETCH(QString, path);
+    QCOMPARE(commandLinePath(argument), path);
+}
+
+void TstDocument::newdocState()
+{
+    Env env;
+    env.caption = QStringLiteral("/old.java - Ruko Java");
+    env.st.fname = env.st.fpath = QStringLiteral("/old.java");
+    env.st.fhave = 1;
+    env.doc.newdoc();
+    QCOMPARE(env.box.text(), newDocumentTemplate());
+    QCOMPARE(env.box.selStart(), 133);
+    QCOMPARE(env.box.selText(), QStringLiteral("new"));
+    QCOMPARE(env.st.dirty, kTrue);
+    QVERIFY(env.st.fname.isEmpty());
+    QVERIFY(env.st.fpath.isEmpty());
+    QCOMPARE(env.st.fhave, 0);
+    QCOMPARE(env.caption, QStringLiteral("/old.java - Ruko Java"));
+}
+
+void TstDocument::opendocAndSaveUnchanged()
+{
+    writeBytes(path("two.java"), "class A {\r\n}");
+    Env env;
+    env.dialogs.fileAnswers = {path("two.java")};
+    env.doc.opendoc();
+    QCOMPARE(env.dialogs.shown.at(0).filter, kJavaFilter);
+    QVERIFY(env.dialogs.shown.at(0).cancelError);
+    QCOMPARE(env.box.text(), QStringLiteral("class A {\r\n}\r\n"));
+    QCOMPARE(env.box.selStart(), 0);
+    QCOMPARE(env.st.dirty, kFalse);
+    QCOMPARE(env.st.fhave, 1);
+    QCOMPARE(env.st.fpath, path("two.java"));
+    QCOMPARE(env.caption, path("two.java") + " - Ruko Java");
+    env.box.setText(env.box.text()); // a change marks it modified
+    QVERIFY(env.doc.savedoc());
+    QCOMPARE(env.st.dirty, kFalse);
+    QCOMPARE(readBytes(path("two.java")), QByteArray("class A {\r\n}\r\n\r\n"));
+}
+
+void TstDocument::opendocCancelled()
+{
+    Env env;
+    env.box.setText(QStringLiteral("x"));
+    env.dialogs.fileAnswers = {std::nullopt};
+    env.doc.opendoc();
+    QCOMPARE(env.box.text(), QStringLiteral("x"));
+    QCOMPARE(env.st.dirty, kTrue);
+    QCOMPARE(env.st.fhave, 0);
+    QCOMPARE(env.caption, QStringLiteral("Ruko Java"));
+    QVERIFY(env.msg.shown.isEmpty());
+}
+
+void TstDocument::saveasAndSavedoc()
+{
+    Env env;
+    env.box.setText(QStringLiteral("a"));
+    env.dialogs.fileAnswers = {path("Named")};
+    QVERIFY(env.doc.savedoc()); // no file yet: asks for a name, adds no extension
+    QCOMPARE(readBytes(path("Named")), QByteArray("a\r\n"));
+    QCOMPARE(env.st.fhave, 1);
+    QCOMPARE(env.st.fname, path("Named"));
+    QCOMPARE(env.caption, path("Named") + " - Ruko Java");
+    QCOMPARE(env.st.dirty, kFalse);
+    env.box.setText(QStringLiteral("b"));
+    QVERIFY(env.doc.savedoc());
+    QCOMPARE(readBytes(path("Named")), QByteArray("b\r\n"));
+    QCOMPARE(env.dialogs.shown.size(), 1);
+}
+
+void TstDocument::savedocWithoutFileCancelled()
+{
+    Env env;
+    env.box.setText(QStringLiteral("a"));
+    env.dialogs.fileAnswers = {std::nullopt};
+    QVERIFY(!env.doc.savedoc());
+    QCOMPARE(env.st.fhave, 0);
+    QCOMPARE(env.st.dirty, kTrue);
+    QVERIFY(env.msg.shown.isEmpty());
+}
+
+void TstDocument::unencodableCharacterStopsTheSave()
+{
+    writeBytes(path("sj.java"), kShiftJisSample);
+    Env env;
+    env.st.fname = path("sj.java");
+    QVERIFY(env.doc.loaddoc());
+    env.box.setSelStart(env.box.length());
+    env.box.setSelText(QStringLiteral("한글"));
+    QVERIFY(!env.doc.savedoc());
+    QCOMPARE(env.st.dirty, kTrue);
+    QCOMPARE(readBytes(path("sj.java")), kShiftJisSample);
+    QCOMPARE(env.msg.shown.size(), 1);
+    QVERIFY(env.msg.shown.at(0).text.startsWith(QStringLiteral("2 行目")));
+    QCOMPARE(env.msg.shown.at(0).title, QStringLiteral("Ruko Java"));
+}
+
+void TstDocument::failedWritesKeepStateAndTellThePath()
+{
+    writeBytes(path("plainfile"), "x");
+    Env env;
+    env.box.setText(QStringLiteral("text"));
+    // A path under a regular file cannot be written, for root too.
+    const QString bad = path("plainfile") + "/A.java";
+    env.st.fhave = 1;
+    env.st.fpath = bad;
+    QVERIFY(!env.doc.savedoc());
+    QCOMPARE(env.st.dirty, kTrue);
+    QCOMPARE(env.msg.shown.size(), 1);
+    QVERIFY(env.msg.shown.at(0).text.contains(bad));
+
+    // Save As to such a path: only fname follows the dialog.
+    Env other;
+    other.box.setText(QStringLiteral("text"));
+    other.dialogs.fileAnswers = {bad};
+    QVERIFY(!other.doc.saveas());
+    QCOMPARE(other.st.fname, bad);
+    QCOMPARE(other.st.fhave, 0);
+    QCOMPARE(other.st.dirty, kTrue);
+    QCOMPARE(other.caption, QStringLiteral("Ruko Java"));
+
+    // A folder in the file's place is left as it was.
+    QVERIFY(QDir(m_dir.path()).mkdir("folder.java"));
+    env.st.fpath = path("folder.java");
+    QVERIFY(!env.doc.savedoc());
+    QVERIFY(QFileInfo(path("folder.java")).isDir());
+}
+
+void TstDocument::unreadableFilesLeaveTheText()
+{
+    writeBytes(path("binary.java"), QByteArray::fromHex("ff80ff"));
+    for (const QString &name : {QStringLiteral("missing.java"), QStringLiteral("binary.java")}) {
+        Env env;
+        env.box.setText(QStringLiteral("keep"));
+        env.st.dirty = kFalse;
+        env.box.dropFiles({path(name)});
+        QCOMPARE(env.box.text(), QStringLiteral("keep"));
+        QCOMPARE(env.st.fhave, 0);
+        QCOMPARE(env.st.dirty, kFalse);
+        QCOMPARE(env.msg.shown.size(), 1);
+        QVERIFY(env.msg.shown.at(0).text.contains(path(name)));
+    }
+}
+
+void TstDocument::dropOpensTheFirstFile()
+{
+    writeBytes(path("first.java"), "1");
+    writeBytes(path("second.java"), "2");
+    Env env;
+    env.box.dropFiles({path("first.java"), path("second.java")});
+    QCOMPARE(env.box.text(), QStringLiteral("1\r\n"));
+    QCOMPARE(env.st.dirty, kTrue);
+    QCOMPARE(env.st.fpath, path("first.java"));
+}
+
+void TstDocument::longTextsAreSaved()
+{
+    const QString line = QStringLiteral("\tint x = 0; // 日本語\r\n");
+    QString text;
+    while (text.size() < 100000)
+        text += line;
+    Env env;
+    env.box.setText(text);
+    env.st.fhave = 1;
+    env.st.fpath = path("long.java");
+    QVERIFY(env.doc.savedoc());
+    QCOMPARE(readBytes(path("long.java")), (text + "\r\n").toUtf8());
+}
+
+QTEST_GUILESS_MAIN(TstDocument)
+#include "tst_document.moc"

@@ -1,0 +1,372 @@
+#include "app/form1.h"
+#include "app/layout.h"
+#include "app/splash.h"
+#include "editor/document.h"
+#include "fakes/fakedialogs.h"
+#include "platform/qttextbox.h"
+#include "platform/twips.h"
+
+#include <QAction>
+#include <QClipboard>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSignalSpy>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+using namespace ruko;
+using namespace ruko::test;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+struct Window
+{
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    std::unique_ptr<Form1> form;
+    explicit Window(const QString &settingsDir, const QString &commandLine = QString())
+    {
+        Form1Options options;
+        options.dialogs = &dialogs;
+        options.msgBox = &msg;
+        options.settingsDir = settingsDir;
+        options.commandLine = commandLine;
+        form = std::make_unique<Form1>(options);
+    }
+    QWidget *editor() const { return form->text1Box().widget(); }
+};
+
+} // namespace
+
+class TstForm1 : public QObject
+{
+    Q_OBJECT
+private slots:
+    void startsEmpty();
+    void startsWithACommandLineFile();
+    void menus_data();
+    void menus();
+    void toolbar();
+    void closeSequence_data();
+    void closeSequence();
+    void ctrlCCompilesAndCopiesNothing();
+    void ctrlEClosesFromTheEditor();
+    void typingMarksTheTextChanged();
+    void layoutFollowsTheWindow();
+    void splash();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TstForm1::startsEmpty()
+{
+    Window w(m_dir.path());
+    QCOMPARE(w.form->windowTitle(), QStringLiteral("Ruko Java"));
+    QCOMPARE(w.form->text1().text(), QString());
+    QCOMPARE(w.form->state().dirty, kFalse);
+    w.form->show();
+    QVERIFY(w.form->close());
+    QVERIFY(w.msg.shown.isEmpty());
+}
+
+void TstForm1::startsWithACommandLineFile()
+{
+    const QString file = m_dir.filePath("Hello.java");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("class Hello {}");
+    f.close();
+    Window w(m_dir.path(), QStringLiteral("\"%1\"").arg(file));
+    QCOMPARE(w.form->text1().text(), QStringLiteral("class Hello {}\r\n"));
+    QCOMPARE(w.form->windowTitle(), file + " - Ruko Java");
+    QCOMPARE(w.form->state().dirty, kTrue);
+    QCOMPARE(w.form->state().fhave, 1);
+    const auto panels = w.form->statusBar1()->findChildren<QLabel *>();
+    QCOMPARE(panels.size(), 3);
+    QCOMPARE(panels.at(2)->text(), QString());
+    QVERIFY(!panels.at(0)->text().isEmpty());
+    QVERIFY(!panels.at(1)->text().isEmpty());
+}
+
+void TstForm1::menus_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("shortcut");
+    QTest::addColumn<bool>("enabled");
+    QTest::newRow("fnew") << "fnew"
+                          << "新規作成"
+                          << "" << true;
+    QTest::newRow("IDLOAD") << "IDLOAD"
+                            << "開く"
+                            << "" << true;
+    QTest::newRow("IDSAVE") << "IDSAVE"
+                            << "名前をつけて保存"
+                            << "" << true;
+    QTest::newRow("ffsave") << "ffsave"
+                            << "上書き保存"
+                            << "" << true;
+    QTest::newRow("fprin") << "fprin"
+                           << "印刷"
+                           << "" << false;
+    QTest::newRow("comp") << "comp"
+                          << "コンパイル"
+                          << "Ctrl+C" << false;
+    QTest::newRow("ext") << "ext"
+                         << "実行"
+                         << "" << false;
+    QTest::newRow("exit") << "exit"
+                          << "終了"
+                          << "Ctrl+E" << true;
+    QTest::newRow("ffont") << "ffont"
+                           << "フォント"
+                           << "" << false;
+    QTest::newRow("fcor") << "fcor"
+                          << "フォントカラー"
+                          << "" << false;
+    QTest::newRow("fcolo") << "fcolo"
+                           << "背景カラー"
+                           << "" << false;
+    QTest::newRow("fsize") << "fsize"
+                           << "アプレットサイズ"
+                           << "" << false;
+    QTest::newRow("thyo") << "thyo"
+                          << "表示"
+                          << "" << false;
+    QTest::newRow("tcha") << "tcha"
+                          << "変更"
+                          << "" << false;
+    QTest::newRow("javac") << "javac"
+                           << "javac"
+                           << "" << false;
+    QTest::newRow("viewer") << "viewer"
+                            << "appletviewer"
+                            << "" << false;
+    QTest::newRow("ver") << "ver"
+                         << "バージョン情報"
+                         << "" << false;
+}
+
+void TstForm1::menus()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, caption);
+    QFETCH(QString, shortcut);
+    QFETCH(bool, enabled);
+    Window w(m_dir.path());
+    QAction *act = w.form->action(name);
+    QVERIFY(act);
+    QCOMPARE(act->text(), caption);
+    QCOMPARE(act->shortcut().toString(QKeySequence::PortableText), shortcut);
+    QCOMPARE(act->isEnabled(), enabled);
+
+    QStringList top;
+    for (QAction *m : w.form->menuBar()->actions())
+        top << m->text();
+    QCOMPARE(top, (QStringList{"ファイル", "設定", "ヘルプ"}));
+    QStringList files;
+    for (QAction *a : w.form->menuBar()->actions().at(0)->menu()->actions())
+        files << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(files, (QStringList{"新規作成", "開く", "-", "名前をつけて保存", "上書き保存", "印刷",
+                                 "コンパイル", "実行", "-", "終了"}));
+    QStringList sett;
+    for (QAction *a : w.form->menuBar()->actions().at(1)->menu()->actions())
+        sett << (a->isSeparator() ? QStringLiteral("-") : a->text());
+    QCOMPARE(sett,
+             (QStringList{"テキスト", "アプレットサイズ", "ツールフォーム", "-", "Java File"}));
+}
+
+void TstForm1::toolbar()
+{
+    Window w(m_dir.path());
+    QStringList keys, tips;
+    for (QAction *a : w.form->toolbar1()->actions()) {
+        keys << (a->isSeparator() ? QStringLiteral("|") : a->objectName());
+        tips << a->toolTip();
+    }
+    QCOMPARE(keys, (QStringList{"bnew", "open", "sabu", "|", "compa", "jikko", "|", "rint"}));
+    QCOMPARE(tips.at(0), QStringLiteral("新規作成"));
+    QCOMPARE(tips.at(1), QStringLiteral("ファイルを開く"));
+    QCOMPARE(tips.at(2), QStringLiteral("上書き保存"));
+    QCOMPARE(tips.at(4), QStringLiteral("コンパイル"));
+    QCOMPARE(tips.at(5), QStringLiteral("実行"));
+    QCOMPARE(tips.at(7), QStringLiteral("印刷"));
+
+    w.form->Toolbar1_ButtonClick(4);
+    w.form->Toolbar1_ButtonClick(7);
+    QCOMPARE(w.form->text1().text(), QString());
+    w.form->Toolbar1_ButtonClick(1);
+    QCOMPARE(w.form->text1().text(), newDocumentTemplate());
+    w.dialogs.fileAnswers = {std::nullopt};
+    w.form->Toolbar1_ButtonClick(3); // save without a file asks for a name
+    QCOMPARE(w.dialogs.shown.size(), 1);
+    QCOMPARE(w.dialogs.shown.at(0).kind, QStringLiteral("save"));
+    w.form->state().dirty = kFalse;
+}
+
+void TstForm1::closeSequence_data()
+{
+    QTest::addColumn<bool>("dirty");
+    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("saveAs"); // "" cancels the Save dialog
+    QTest::addColumn<bool>("asks");
+    QTest::addColumn<bool>("closes");
+    QTest::addColumn<bool>("saved");
+    const int yes = int(MsgAnswer::Yes), no = int(MsgAnswer::No), cancel = int(MsgAnswer::Cancel);
+    QTest::newRow("clean") << false << false << yes << "" << false << true << false;
+    QTest::newRow("dirty, no") << true << false << no << "" << true << true << false;
+    QTest::newRow("dirty, cancel") << true << false << cancel << "" << true << false << false;
+    QTest::newRow("dirty file, yes") << true << true << yes << "" << true << true << true;
+    QTest::newRow("dirty, yes, named")
+        << true << false << yes << "Saved.java" << true << true << true;
+    QTest::newRow("dirty, yes, dialog cancelled")
+        << true << false << yes << "" << true << false << false;
+    QTest::newRow("dirty, yes, save fails")
+        << true << false << yes << "blocker/X.java" << true << false << false;
+}
+
+void TstForm1::closeSequence()
+{
+    QFETCH(bool, dirty);
+    QFETCH(bool, hasFile);
+    QFETCH(int, answer);
+    QFETCH(QString, saveAs);
+    QFETCH(bool, asks);
+    QFETCH(bool, closes);
+    QFETCH(bool, saved);
+
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("blocker"));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    Window w(dir.path());
+    w.form->show();
+    w.form->text1().setText(QStringLiteral("text"));
+    w.form->state().dirty = dirty ? kTrue : kFalse;
+    const QString target = hasFile ? dir.filePath("Own.java") : dir.filePath(saveAs);
+    if (hasFile) {
+        w.form->state().fhave = 1;
+        w.form->state().fpath = target;
+    }
+    w.msg.answers = {MsgAnswer(answer)};
+    w.dialogs.fileAnswers = {saveAs.isEmpty() ? std::nullopt : std::optional(target)};
+
+    QCOMPARE(w.form->close(), closes);
+    QCOMPARE(!w.msg.shown.isEmpty(), asks);
+    if (asks) {
+        const auto &m = w.msg.shown.first();
+        QCOMPARE(m.text, QStringLiteral(
+                             "製作中のファイルは保存されていません。\nファイルを保存しますか？"));
+        QCOMPARE(m.title, QStringLiteral("Ruko Java －　警告"));
+        QCOMPARE(m.buttons, MsgButtons::YesNoCancel);
+        QCOMPARE(m.icon, MsgIcon::Exclamation);
+    }
+    QCOMPARE(readBytes(target) == QByteArray("text\r\n"), saved);
+    QCOMPARE(w.form->isVisible(), !closes);
+    if (!closes)
+        QCOMPARE(w.form->state().dirty, kTrue);
+}
+
+void TstForm1::ctrlCCompilesAndCopiesNothing()
+{
+    Window w(m_dir.path());
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w.editor()->setFocus();
+    QAction *comp = w.form->action(QStringLiteral("comp"));
+    QSignalSpy triggered(comp, &QAction::triggered);
+    QGuiApplication::clipboard()->setText(QStringLiteral("before"));
+    w.form->text1().setText(QStringLiteral("selected"));
+    w.form->text1().setSelLength(8);
+
+    QTest::keyClick(w.editor(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    QCOMPARE(triggered.count(), 0); // not wired yet: disabled, and still no copy
+
+    comp->setEnabled(true);
+    QTest::keyClick(w.editor(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 1);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    w.form->state().dirty = kFalse;
+}
+
+void TstForm1::ctrlEClosesFromTheEditor()
+{
+    Window w(m_dir.path());
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    w.editor()->setFocus();
+    QTest::keyClick(w.editor(), Qt::Key_E, Qt::ControlModifier);
+    QVERIFY(!w.form->isVisible());
+}
+
+void TstForm1::typingMarksTheTextChanged()
+{
+    Window w(m_dir.path());
+    w.form->show();
+    QCOMPARE(w.form->state().dirty, kFalse);
+    QTest::keyClicks(w.editor(), QStringLiteral("ab"));
+    QCOMPARE(w.form->state().dirty, kTrue);
+    QCOMPARE(w.form->state().lastkey, qint16('b'));
+    w.form->state().dirty = kFalse;
+}
+
+void TstForm1::layoutFollowsTheWindow()
+{
+    Window w(m_dir.path());
+    w.form->show();
+    QWidget *inner = w.form->innerArea();
+    w.form->resize(600, 500);
+    QTRY_COMPARE(w.editor()->width(), inner->width());
+    const Text1Size expected =
+        layoutText1(pixelsToTwips(inner->width()), pixelsToTwips(inner->height()));
+    QCOMPARE(w.editor()->height(), twipsToPixels(*expected.height));
+    QCOMPARE(w.editor()->y(), twipsToPixels(kText1TopTwips));
+    const int kept = w.editor()->height();
+    w.form->resize(300, w.form->height() - inner->height() + 30);
+    QTRY_COMPARE(w.editor()->width(), inner->width());
+    QCOMPARE(w.editor()->height(), kept);
+
+    // The rule itself: the height needs 628 twips of inner height.
+    QCOMPARE(layoutText1(1000, 628).height, std::optional<double>(0));
+    QVERIFY(!layoutText1(1000, 627).height);
+    QCOMPARE(layoutText1(0, 0).width, std::optional<double>(0));
+}
+
+void TstForm1::splash()
+{
+    QCOMPARE(frmSplash::versionText(1, 0, 0), QStringLiteral("Ver. 1.0.0"));
+    auto *s = new frmSplash;
+    QCOMPARE(s->lblVersion()->text(), QStringLiteral("Ver. 1.0.0"));
+    QCOMPARE(s->lblPlatform()->text(), QStringLiteral("Windows95,98"));
+    QCOMPARE(s->timer1()->interval(), 3000);
+    QVERIFY(s->timer1()->isActive());
+    QCOMPARE(s->size(), QSize(twipsToPixels(6468), twipsToPixels(3492)));
+    QSignalSpy closed(s, &frmSplash::closed);
+    QPointer<frmSplash> alive(s);
+    s->show();
+    QTest::keyClick(s, Qt::Key_Shift); // no character: stays
+    QCOMPARE(closed.count(), 0);
+    QTest::keyClick(s, Qt::Key_A);
+    QCOMPARE(closed.count(), 1);
+    QTRY_VERIFY(alive.isNull());
+
+    auto *timed = new frmSplash;
+    QSignalSpy timedClosed(timed, &frmSplash::closed);
+    timed->show();
+    QVERIFY(timedClosed.wait(5000));
+}
+
+QTEST_MAIN(TstForm1)
+#include "tst_form1.moc"
