@@ -8,15 +8,19 @@
 #include "platform/qtmsgbox.h"
 #include "platform/qttextbox.h"
 #include "platform/twips.h"
+#include "settings/settingsstore.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMoveEvent>
+#include <QResizeEvent>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+#include <cmath>
 
 namespace ruko {
 
@@ -41,7 +45,8 @@ constexpr float kDesignFontSize = 13.2f;
 } // namespace
 
 Form1::Form1(const Form1Options &options, QWidget *parent)
-    : QMainWindow(parent), m_settingsDir(options.settingsDir)
+    : QMainWindow(parent),
+      m_settingsDir(options.settingsDir.isEmpty() ? defaultSettingsFolder() : options.settingsDir)
 {
     initResources();
     setObjectName(QStringLiteral("Form1"));
@@ -75,6 +80,7 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     m_text1->onChange = [this] { Text1_Change(); };
     m_text1->onDrop = [this](const QStringList &paths) { m_document->dropFiles(paths); };
 
+    m_settings = std::make_unique<SettingsStore>(m_settingsDir, *m_msgBox);
     m_document = std::make_unique<Document>(m_state, *m_text1, *m_dialog, *m_msgBox,
                                             [this](const QString &c) { setWindowTitle(c); });
 
@@ -85,8 +91,10 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     m_text1->widget()->setReservedShortcuts(
         {action(QStringLiteral("comp"))->shortcut(), action(QStringLiteral("exit"))->shortcut()});
 
-    move(twipsToPixels(kDesignLeft), twipsToPixels(kDesignTop));
-    resize(twipsToPixels(kDesignWidth), twipsToPixels(kDesignHeight));
+    setLeftTwips(kDesignLeft);
+    setTopTwips(kDesignTop);
+    setOuterWidthTwips(kDesignWidth);
+    setOuterHeightTwips(kDesignHeight);
 
     Form_Load(options.commandLine);
     m_text1->widget()->setFocus();
@@ -245,6 +253,189 @@ void Form1::Form_Load(const QString &commandLine)
 {
     m_document->openCommandLine(commandLine);
     m_textPanel->clear();
+    readsettings();
+}
+
+void Form1::readsettings()
+{
+    m_settings->readsettings(*this);
+}
+
+void Form1::applyRecord(SettingsRecord record, int slot, const SettingsValues &v)
+{
+    switch (record) {
+    case RecJset:
+        m_state.jset = v.jset;
+        break;
+    case RecJdir:
+        m_state.jdir = v.jdir;
+        break;
+    case RecVset:
+        m_state.vset = v.vset;
+        break;
+    case RecVdir:
+        m_state.vdir = v.vdir;
+        break;
+    case RecAph:
+        m_state.aph = v.aph;
+        break;
+    case RecApw:
+        m_state.apw = v.apw;
+        break;
+    case RecWidth:
+        setOuterWidthTwips(v.width);
+        break;
+    case RecHeight:
+        setOuterHeightTwips(v.height);
+        break;
+    case RecTop:
+        setTopTwips(v.top);
+        break;
+    case RecLeft:
+        setLeftTwips(v.left);
+        break;
+    case RecFontName1:
+    case RecFontName2:
+        m_text1->setFontName(v.fontName);
+        break;
+    case RecBold:
+        m_text1->setFontBold(v.fontBold);
+        break;
+    case RecItalic:
+        m_text1->setFontItalic(v.fontItalic);
+        break;
+    case RecFontSize:
+        m_text1->setFontSize(v.fontSize);
+        break;
+    case RecForeColor:
+        m_text1->setForeColor(v.foreColor);
+        break;
+    case RecBackColor:
+        m_text1->setBackColor(v.backColor);
+        break;
+    case RecSnippetText:
+        m_state.bttext[slot] = v.bttext[slot];
+        break;
+    case RecSnippetLabel:
+        m_state.btlabel[slot] = v.btlabel[slot];
+        break;
+    case RecSnippetBack:
+        m_state.btback[slot] = v.btback[slot];
+        break;
+    }
+}
+
+SettingsValues Form1::currentSettings() const
+{
+    SettingsValues v;
+    v.jset = m_state.jset;
+    v.jdir = m_state.jdir;
+    v.vset = m_state.vset;
+    v.vdir = m_state.vdir;
+    v.aph = m_state.aph;
+    v.apw = m_state.apw;
+    // A minimised or maximised window is stored with its normal measures.
+    const QRect normal =
+        isMaximized() || isMinimized() || isFullScreen() ? normalGeometry() : geometry();
+    const QSize extra = frameExtra();
+    const QPoint offset = geometry().topLeft() - frameGeometry().topLeft();
+    v.width = float(m_width.twipsFor(normal.width() + extra.width()));
+    v.height = float(m_height.twipsFor(normal.height() + extra.height()));
+    v.top = float(m_top.twipsFor(normal.top() - offset.y()));
+    v.left = float(m_left.twipsFor(normal.left() - offset.x()));
+    v.fontName = m_text1->fontName();
+    v.fontBold = m_text1->fontBold();
+    v.fontItalic = m_text1->fontItalic();
+    v.fontSize = m_text1->fontSize();
+    v.foreColor = m_text1->foreColor();
+    v.backColor = m_text1->backColor();
+    for (int i = 0; i < kSlotCount; ++i) {
+        v.bttext[i] = m_state.bttext[i];
+        v.btlabel[i] = m_state.btlabel[i];
+        v.btback[i] = m_state.btback[i];
+    }
+    return v;
+}
+
+double Form1::Measure::twipsFor(int current) const
+{
+    return known && pixels == current ? twips : pixelsToTwips(current);
+}
+
+void Form1::writesettings()
+{
+    m_settings->writesettings(currentSettings());
+}
+
+QSize Form1::frameExtra() const
+{
+    return frameGeometry().size() - geometry().size();
+}
+
+namespace {
+
+// A stored measure too small for a usable window (or no number at all) gives way.
+int usableExtent(double twips, int minimum)
+{
+    const double px = std::isfinite(twips) ? twipsToPixels(qBound(-1e7, twips, 1e7)) : 0;
+    return qMax(minimum, int(px));
+}
+
+int screenCoordinate(double twips)
+{
+    return std::isfinite(twips) ? twipsToPixels(qBound(-1e7, twips, 1e7)) : 0;
+}
+
+} // namespace
+
+void Form1::setOuterWidthTwips(double twips)
+{
+    const int outer = usableExtent(twips, 120);
+    m_width = {twips, outer, true};
+    m_requestedOuter.setWidth(outer);
+    resize(qMax(1, outer - frameExtra().width()), height());
+}
+
+void Form1::setOuterHeightTwips(double twips)
+{
+    const int outer = usableExtent(twips, 120);
+    m_height = {twips, outer, true};
+    m_requestedOuter.setHeight(outer);
+    resize(width(), qMax(1, outer - frameExtra().height()));
+}
+
+void Form1::setTopTwips(double twips)
+{
+    m_top = {twips, screenCoordinate(twips), true};
+    move(x(), m_top.pixels);
+}
+
+void Form1::setLeftTwips(double twips)
+{
+    m_left = {twips, screenCoordinate(twips), true};
+    move(m_left.pixels, y());
+}
+
+void Form1::honourRequestedSize()
+{
+    // The frame is known only once the window manager has framed the window.
+    if (!m_requestedOuter.isValid() || frameExtra().isNull())
+        return;
+    const QSize target = m_requestedOuter - frameExtra();
+    m_requestedOuter = QSize();
+    resize(target);
+}
+
+void Form1::moveEvent(QMoveEvent *event)
+{
+    QMainWindow::moveEvent(event);
+    honourRequestedSize();
+}
+
+void Form1::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    honourRequestedSize();
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
@@ -295,6 +486,8 @@ void Form1::closeEvent(QCloseEvent *event)
             break;
         }
     }
+    // Settings are written at every close request, also a cancelled one.
+    writesettings();
     if (cancelled)
         event->ignore();
     else

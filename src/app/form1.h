@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editorstate.h"
+#include "settings/settingsfile.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -18,6 +19,7 @@ class DialogBackend;
 class Document;
 class MsgBox;
 class QtTextBox;
+class SettingsStore;
 class TextBox;
 
 // What the main window is given from outside: the dialogs and message boxes it
@@ -27,10 +29,10 @@ struct Form1Options
     DialogBackend *dialogs = nullptr; // null: Qt's dialogs
     MsgBox *msgBox = nullptr;         // null: Qt's message boxes
     QString commandLine;              // the first program argument, or empty
-    QString settingsDir;              // where st.dat and jav.bat live
+    QString settingsDir;              // where st.dat and jav.bat live; empty: the default
 };
 
-class Form1 : public QMainWindow
+class Form1 : public QMainWindow, private SettingsTarget
 {
     Q_OBJECT
 public:
@@ -49,9 +51,21 @@ public:
 
     void Toolbar1_ButtonClick(int index);
 
+    QString settingsFolder() const { return m_settingsDir; }
+    // The values st.dat would receive now.
+    SettingsValues currentSettings() const;
+
+    // Outer measures of the window, frame included, in twips.
+    void setOuterWidthTwips(double twips);
+    void setOuterHeightTwips(double twips);
+    void setTopTwips(double twips);
+    void setLeftTwips(double twips);
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QAction *addAction(QMenu *menu, const QString &name, const QString &caption);
@@ -63,6 +77,11 @@ private:
     void Form_Resize();
     void Text1_KeyPress(qint16 keyAscii);
     void Text1_Change();
+    void readsettings();
+    void writesettings();
+    void applyRecord(SettingsRecord record, int slot, const SettingsValues &values) override;
+    QSize frameExtra() const;
+    void honourRequestedSize();
 
     EditorState m_state;
     std::unique_ptr<DialogBackend> m_ownDialogs;
@@ -79,6 +98,19 @@ private:
     QLabel *m_timePanel = nullptr;
     QLabel *m_textPanel = nullptr;
     QString m_settingsDir;
+    std::unique_ptr<SettingsStore> m_settings;
+    // Outer size asked for before the window manager's frame was known.
+    QSize m_requestedOuter;
+    // A measure in twips and the pixels it gave: while the window keeps those pixels,
+    // the twips are written back as they were read, so nothing drifts by rounding.
+    struct Measure
+    {
+        double twips = 0;
+        int pixels = 0;
+        bool known = false;
+        double twipsFor(int current) const;
+    };
+    Measure m_width, m_height, m_top, m_left;
 };
 
 } // namespace ruko

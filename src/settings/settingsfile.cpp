@@ -1,0 +1,399 @@
+#include "settingsfile.h"
+
+#include <QRegularExpression>
+#include <cmath>
+#include <limits>
+
+namespace ruko {
+
+namespace {
+
+constexpr char16_t kQuote = u'"';
+
+bool isLineEnd(QChar c)
+{
+    return c == QLatin1Char('\r') || c == QLatin1Char('\n');
+}
+
+// Walks the file's text: whole lines for the folder records, fields for the rest.
+class RecordReader
+{
+public:
+    explicit RecordReader(const QString &text) : m_text(text) {}
+
+    int line() const { return m_line; }
+    bool atEnd() const { return m_pos >= m_text.size(); }
+
+    std::optional<QString> wholeLine()
+    {
+        if (atEnd())
+            return std::nullopt;
+        const qsizetype start = m_pos;
+        while (m_pos < m_text.size() && !isLineEnd(m_text.at(m_pos)))
+            ++m_pos;
+        const QString result = m_text.mid(start, m_pos - start);
+        skipLineEnd();
+        return result;
+    }
+
+    std::optional<QString> field()
+    {
+        if (atEnd())
+            return std::nullopt;
+        while (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char(' '))
+            ++m_pos;
+        QString result;
+        if (m_pos < m_text.size() && m_text.at(m_pos) == kQuote) {
+            ++m_pos;
+            while (m_pos < m_text.size()) {
+                const QChar c = m_text.at(m_pos++);
+                if (c == kQuote) {
+                    if (m_pos < m_text.size() && m_text.at(m_pos) == kQuote) {
+                        result += c; // a doubled quote stands for one
+                        ++m_pos;
+                        continue;
+                    }
+                    break;
+                }
+                if (c == QLatin1Char('\n'))
+                    ++m_line;
+                result += c;
+            }
+            // Whatever follows the closing quote up to the delimiter is not part of the field.
+            while (m_pos < m_text.size() && m_text.at(m_pos) != QLatin1Char(',') &&
+                   !isLineEnd(m_text.at(m_pos)))
+                ++m_pos;
+        } else {
+            const qsizetype start = m_pos;
+            while (m_pos < m_text.size() && m_text.at(m_pos) != QLatin1Char(',') &&
+                   !isLineEnd(m_text.at(m_pos)))
+                ++m_pos;
+            result = m_text.mid(start, m_pos - start);
+        }
+        if (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char(','))
+            ++m_pos;
+        else
+            skipLineEnd();
+        return result;
+    }
+
+private:
+    void skipLineEnd()
+    {
+        if (m_pos >= m_text.size())
+            return;
+        if (m_text.at(m_pos) == QLatin1Char('\r'))
+            ++m_pos;
+        if (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char('\n'))
+            ++m_pos;
+        ++m_line;
+    }
+
+    const QString &m_text;
+    qsizetype m_pos = 0;
+    int m_line = 1;
+};
+
+std::optional<double> strictNumber(const QString &field)
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("^ *[+-]?(\\d+\\.?\\d*|\\.\\d+)([eE][+-]?\\d+)? *$"));
+    if (!pattern.match(field).hasMatch())
+        return std::nullopt;
+    bool ok = false;
+    const double v = field.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<float> toSingle(double v)
+{
+    if (!std::isfinite(v) || std::fabs(v) > double(std::numeric_limits<float>::max()))
+        return std::nullopt;
+    return float(v);
+}
+
+std::optional<bool> toBoolean(const QString &field)
+{
+    const QString t = field.trimmed();
+    if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+        return true;
+    if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0)
+        return false;
+    return std::nullopt;
+}
+
+bool needsQuotes(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    if (text.front() == QLatin1Char(' ') || text.front() == QLatin1Char('\t'))
+        return true;
+    for (QChar c : text) {
+        if (c == QLatin1Char(',') || c == kQuote || isLineEnd(c))
+            return true;
+    }
+    return false;
+}
+
+QString fieldText(const QString &text)
+{
+    if (!needsQuotes(text))
+        return text;
+    QString quoted = text;
+    quoted.replace(QStringLiteral("\""), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+QString flagLine(const QString &text)
+{
+    // Folder records are whole lines: a line break is all they cannot hold.
+    QString line = text;
+    line.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return line;
+}
+
+} // namespace
+
+double lenientNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == QLatin1Char(' '))
+        ++i;
+    QString number;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        number += text.at(i++);
+    auto digits = [&] {
+        bool any = false;
+        while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128) {
+            number += text.at(i++);
+            any = true;
+        }
+        return any;
+    };
+    bool mantissa = digits();
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        number += text.at(i++);
+        mantissa = digits() || mantissa;
+    }
+    if (!mantissa)
+        return 0;
+    if (i < n && (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e'))) {
+        qsizetype mark = i;
+        QString exponent = QStringLiteral("e");
+        ++i;
+        if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+            exponent += text.at(i++);
+        const qsizetype before = i;
+        while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128)
+            exponent += text.at(i++);
+        if (i > before)
+            number += exponent;
+        else
+            i = mark;
+    }
+    bool ok = false;
+    const double v = number.toDouble(&ok);
+    return ok ? v : 0;
+}
+
+std::optional<qint64> roundHalfEven(double value, qint64 min, qint64 max)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double r = std::nearbyint(value); // the default rounding mode sends halves to even
+    if (r < double(min) || r > double(max))
+        return std::nullopt;
+    return qint64(r);
+}
+
+QString signedNumberText(qint64 value)
+{
+    return (value >= 0 ? QStringLiteral(" ") : QString()) + QString::number(value) +
+           QLatin1Char(' ');
+}
+
+QString singleText(float value)
+{
+    QString text = QString::number(double(value), 'g', 7);
+    text.replace(QStringLiteral("e+"), QStringLiteral("E+"));
+    text.replace(QStringLiteral("e-"), QStringLiteral("E-"));
+    return (value >= 0 ? QStringLiteral(" ") : QString()) + text + QLatin1Char(' ');
+}
+
+SettingsReadResult readSettingsText(const QString &text, const SettingsValues &fallback,
+                                    SettingsTarget *target, SettingsValues *out)
+{
+    SettingsValues &v = *out;
+    SettingsReadResult result;
+    RecordReader reader(text);
+    int recordNo = 0;
+
+    auto fail = [&](int line) {
+        if (!result.damaged) {
+            result.damaged = true;
+            result.badRecord = recordNo;
+            result.badLine = line;
+        }
+    };
+    auto apply = [&](SettingsRecord record, int slot) {
+        if (target)
+            target->applyRecord(record, slot, v);
+    };
+    // One record: read, convert, or fall back; then apply.
+    auto fieldRecord = [&](SettingsRecord record, int slot, auto convert, auto assign,
+                           auto fallbackAssign) {
+        ++recordNo;
+        const int line = reader.line();
+        const std::optional<QString> raw = reader.field();
+        bool ok = false;
+        if (raw) {
+            const auto converted = convert(*raw);
+            if (converted) {
+                assign(*converted);
+                ok = true;
+            }
+        }
+        if (!ok) {
+            fail(raw ? line : 0);
+            fallbackAssign();
+        }
+        apply(record, slot);
+    };
+    auto as16 = [](const QString &f) { return roundHalfEven(lenientNumber(f), -32768, 32767); };
+    auto asSingle = [](const QString &f) { return toSingle(lenientNumber(f)); };
+    auto asText = [](const QString &f) { return std::optional<QString>(f); };
+    auto asColor = [](const QString &f) -> std::optional<qint64> {
+        const auto n = strictNumber(f);
+        return n ? roundHalfEven(*n, std::numeric_limits<qint32>::min(),
+                                 std::numeric_limits<qint32>::max())
+                 : std::nullopt;
+    };
+
+    // Records 1 to 4: a flag line, and the folder line when the flag is set.
+    auto toolRecords = [&](SettingsRecord flagRec, quint8 &flag, QString &dir, quint8 fbFlag,
+                           const QString &fbDir) {
+        ++recordNo;
+        const int line = reader.line();
+        const std::optional<QString> raw = reader.wholeLine();
+        bool folderFollows = false;
+        std::optional<qint64> value;
+        if (raw) {
+            const double number = lenientNumber(*raw);
+            folderFollows = number != 0;
+            value = roundHalfEven(number, 0, 255);
+        }
+        if (value) {
+            flag = quint8(*value);
+        } else {
+            fail(raw ? line : 0);
+            flag = fbFlag;
+            if (!raw)
+                folderFollows = fbFlag != 0;
+        }
+        apply(flagRec, 0);
+        if (!folderFollows)
+            return;
+        ++recordNo;
+        const std::optional<QString> folder = reader.wholeLine();
+        if (folder) {
+            dir = *folder;
+        } else {
+            fail(0);
+            dir = fbDir;
+        }
+        apply(SettingsRecord(flagRec + 1), 0);
+    };
+
+    toolRecords(RecJset, v.jset, v.jdir, fallback.jset, fallback.jdir);
+    recordNo = RecVset - 1;
+    toolRecords(RecVset, v.vset, v.vdir, fallback.vset, fallback.vdir);
+    recordNo = RecAph - 1;
+
+    fieldRecord(
+        RecAph, 0, as16, [&](qint64 x) { v.aph = qint16(x); }, [&] { v.aph = fallback.aph; });
+    fieldRecord(
+        RecApw, 0, as16, [&](qint64 x) { v.apw = qint16(x); }, [&] { v.apw = fallback.apw; });
+    fieldRecord(
+        RecWidth, 0, asSingle, [&](float x) { v.width = x; }, [&] { v.width = fallback.width; });
+    fieldRecord(
+        RecHeight, 0, asSingle, [&](float x) { v.height = x; },
+        [&] { v.height = fallback.height; });
+    fieldRecord(
+        RecTop, 0, asSingle, [&](float x) { v.top = x; }, [&] { v.top = fallback.top; });
+    fieldRecord(
+        RecLeft, 0, asSingle, [&](float x) { v.left = x; }, [&] { v.left = fallback.left; });
+    for (SettingsRecord rec : {RecFontName1, RecFontName2})
+        fieldRecord(
+            rec, 0, asText, [&](const QString &x) { v.fontName = x; },
+            [&] { v.fontName = fallback.fontName; });
+    fieldRecord(
+        RecBold, 0, toBoolean, [&](bool x) { v.fontBold = x; },
+        [&] { v.fontBold = fallback.fontBold; });
+    fieldRecord(
+        RecItalic, 0, toBoolean, [&](bool x) { v.fontItalic = x; },
+        [&] { v.fontItalic = fallback.fontItalic; });
+    fieldRecord(
+        RecFontSize, 0,
+        [&](const QString &f) {
+            const auto n = strictNumber(f);
+            return n ? toSingle(*n) : std::nullopt;
+        },
+        [&](float x) { v.fontSize = x; }, [&] { v.fontSize = fallback.fontSize; });
+    fieldRecord(
+        RecForeColor, 0, asColor, [&](qint64 x) { v.foreColor = qint32(x); },
+        [&] { v.foreColor = fallback.foreColor; });
+    fieldRecord(
+        RecBackColor, 0, asColor, [&](qint64 x) { v.backColor = qint32(x); },
+        [&] { v.backColor = fallback.backColor; });
+    for (int i = 0; i < kSnippetSlots; ++i) {
+        fieldRecord(
+            RecSnippetText, i, asText, [&](const QString &x) { v.bttext[i] = x; },
+            [&] { v.bttext[i] = fallback.bttext[i]; });
+        fieldRecord(
+            RecSnippetLabel, i, asText, [&](const QString &x) { v.btlabel[i] = x; },
+            [&] { v.btlabel[i] = fallback.btlabel[i]; });
+        fieldRecord(
+            RecSnippetBack, i, as16, [&](qint64 x) { v.btback[i] = qint16(x); },
+            [&] { v.btback[i] = fallback.btback[i]; });
+    }
+    return result;
+}
+
+QString writeSettingsText(const SettingsValues &v)
+{
+    QString out;
+    auto line = [&out](const QString &text) {
+        out += text;
+        out += QLatin1String("\r\n");
+    };
+    line(signedNumberText(v.jset));
+    if (v.jset != 0)
+        line(flagLine(v.jdir));
+    line(signedNumberText(v.vset));
+    if (v.vset != 0)
+        line(flagLine(v.vdir));
+    line(signedNumberText(v.aph));
+    line(signedNumberText(v.apw));
+    line(singleText(v.width));
+    line(singleText(v.height));
+    line(singleText(v.top));
+    line(singleText(v.left));
+    line(fieldText(v.fontName));
+    line(fieldText(v.fontName));
+    line(v.fontBold ? QStringLiteral("True") : QStringLiteral("False"));
+    line(v.fontItalic ? QStringLiteral("True") : QStringLiteral("False"));
+    line(singleText(v.fontSize));
+    line(signedNumberText(v.foreColor));
+    line(signedNumberText(v.backColor));
+    for (int i = 0; i < kSnippetSlots; ++i) {
+        line(fieldText(v.bttext[i]));
+        line(fieldText(v.btlabel[i]));
+        line(signedNumberText(v.btback[i]));
+    }
+    return out;
+}
+
+} // namespace ruko

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "settingsfile.h"
+
+#include <QString>
+
+namespace ruko {
+
+class MsgBox;
+
+// The settings folder: `ruko` beside the program, or in the user's config folder
+// where that one cannot be written. It holds st.dat and jav.bat.
+QString defaultSettingsFolder();
+QString settingsFilePath(const QString &folder);
+QString scriptFilePath(const QString &folder);
+
+struct JdkLocation
+{
+    QString javacDir;  // empty when no javac was found
+    QString viewerDir; // empty when no appletviewer stands beside it
+};
+
+// JAVA_HOME/bin first, then javac on PATH, links followed to the real JDK folder.
+JdkLocation findJdk();
+
+// The settings shipped with the program, and those of a first start on this machine.
+SettingsValues deliveredSettings();
+SettingsValues firstStartSettings(const JdkLocation &jdk);
+
+// st.dat in one folder: the first start, damaged files and failed writes handled
+// with one message each and nothing lost.
+class SettingsStore
+{
+public:
+    SettingsStore(QString folder, MsgBox &msg);
+
+    QString filePath() const { return settingsFilePath(m_folder); }
+
+    void readsettings(SettingsTarget &target);
+    bool writesettings(const SettingsValues &values);
+
+private:
+    void tell(const QString &text);
+
+    QString m_folder;
+    MsgBox &m_msg;
+    bool m_keepDamaged = false;
+};
+
+} // namespace ruko

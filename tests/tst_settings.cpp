@@ -1,0 +1,501 @@
+#include "app/form1.h"
+#include "fakes/fakedialogs.h"
+#include "platform/textbox.h"
+#include "platform/twips.h"
+#include "settings/settingsfile.h"
+#include "settings/settingsstore.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ruko;
+using namespace ruko::test;
+
+namespace {
+
+QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+SettingsValues sample()
+{
+    SettingsValues v;
+    v.jset = 1;
+    v.jdir = QStringLiteral("C:\\jdk1.2\\bin");
+    v.vset = 1;
+    v.vdir = QStringLiteral("C:\\jdk1.2\\bin");
+    v.aph = 200;
+    v.apw = 300;
+    v.width = 6624;
+    v.height = 4968;
+    v.top = 900;
+    v.left = 3444;
+    v.fontName = QStringLiteral("System");
+    v.fontSize = 13.2f;
+    v.foreColor = 65280;
+    v.backColor = 16777215;
+    for (int i = 0; i < kSnippetSlots; ++i) {
+        v.bttext[i] = QStringLiteral("text%1").arg(i);
+        v.btlabel[i] = QStringLiteral("label%1").arg(i);
+        v.btback[i] = qint16(i);
+    }
+    return v;
+}
+
+// Records the order in which values were applied.
+struct Recorder : SettingsTarget
+{
+    QStringList fontNames;
+    QList<int> records;
+    void applyRecord(SettingsRecord record, int, const SettingsValues &v) override
+    {
+        records << record;
+        if (record == RecFontName1 || record == RecFontName2)
+            fontNames << v.fontName;
+    }
+};
+
+QString replaceLine(const QString &text, int lineNo, const QString &with)
+{
+    QStringList lines = text.split(QStringLiteral("\r\n"));
+    lines[lineNo - 1] = with;
+    return lines.join(QStringLiteral("\r\n"));
+}
+
+// A fake JDK folder with the programs the first start looks for.
+QString makeJdk(const QString &root, bool withViewer)
+{
+    const QString bin = root + "/jdk/bin";
+    QDir().mkpath(bin);
+    QStringList programs{"javac"};
+    if (withViewer)
+        programs << "appletviewer";
+    for (const QString &name : programs) {
+        QFile f(bin + "/" + name);
+        f.open(QIODevice::WriteOnly);
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    }
+    return bin;
+}
+
+} // namespace
+
+class TstSettings : public QObject
+{
+    Q_OBJECT
+private slots:
+    void writtenBytes();
+    void writtenLineCounts();
+    void numberTexts_data();
+    void numberTexts();
+    void readTable_data();
+    void readTable();
+    void laterFontRecordWins();
+    void awkwardTextsRoundTrip();
+    void deliveredFileIsWhatTheWriterWrites();
+    void damagedFiles_data();
+    void damagedFiles();
+    void firstStartFindsTheJdk();
+    void windowAndEditorTakeTheValues();
+    void cancelledCloseWritesTheFile();
+    void unwritableFolderIsReportedAndTheCloseGoesOn();
+    void damagedFileIsKeptAside();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TstSettings::writtenBytes()
+{
+    const QString text = writeSettingsText(sample());
+    QStringList expected = {" 1 ",     "C:\\jdk1.2\\bin", " 1 ",    "C:\\jdk1.2\\bin", " 200 ",
+                            " 300 ",   " 6624 ",          " 4968 ", " 900 ",           " 3444 ",
+                            "System",  "System",          "False",  "False",           " 13.2 ",
+                            " 65280 ", " 16777215 "};
+    for (int i = 0; i < kSnippetSlots; ++i)
+        expected << QStringLiteral("text%1").arg(i) << QStringLiteral("label%1").arg(i)
+                 << QStringLiteral(" %1 ").arg(i);
+    QCOMPARE(text, expected.join("\r\n") + "\r\n");
+}
+
+void TstSettings::writtenLineCounts()
+{
+    SettingsValues v = sample();
+    QCOMPARE(writeSettingsText(v).count("\r\n"), 53);
+    v.jset = 0;
+    v.vset = 0;
+    QCOMPARE(writeSettingsText(v).count("\r\n"), 51);
+    QVERIFY(!writeSettingsText(v).contains("jdk"));
+}
+
+void TstSettings::numberTexts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("signedText");
+    QTest::addColumn<QString>("single");
+    QTest::newRow("zero") << 0.0 << " 0 "
+                          << " 0 ";
+    QTest::newRow("positive") << 1.0 << " 1 "
+                              << " 1 ";
+    QTest::newRow("negative") << -5.0 << "-5 "
+                              << "-5 ";
+    QTest::newRow("13.2") << 13.2 << ""
+                          << " 13.2 ";
+    QTest::newRow("seven digits") << 1234.5678 << ""
+                                  << " 1234.568 ";
+    QTest::newRow("twips") << 6624.0 << " 6624 "
+                           << " 6624 ";
+}
+
+void TstSettings::numberTexts()
+{
+    QFETCH(double, value);
+    QFETCH(QString, signedText);
+    QFETCH(QString, single);
+    if (!signedText.isEmpty())
+        QCOMPARE(signedNumberText(qint64(value)), signedText);
+    QCOMPARE(singleText(float(value)), single);
+}
+
+void TstSettings::readTable_data()
+{
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("expected");
+    // Lines of the 53-line sample file: 1 jset, 5 aph, 11 font, 13 bold, 15 size, 18 slot 0 text.
+    QTest::newRow("flag 2 counts as set") << 1 << "2"
+                                          << "jdir"
+                                          << "C:\\jdk1.2\\bin";
+    QTest::newRow("number without spaces") << 5 << "250"
+                                           << "aph"
+                                           << "250";
+    QTest::newRow("number with junk after") << 5 << " 250 px"
+                                            << "aph"
+                                            << "250";
+    QTest::newRow("half to even down") << 5 << "150.5"
+                                       << "aph"
+                                       << "150";
+    QTest::newRow("half to even up") << 5 << "151.5"
+                                     << "aph"
+                                     << "152";
+    QTest::newRow("exponent") << 5 << "1.5E2"
+                              << "aph"
+                              << "150";
+    QTest::newRow("not a number reads 0") << 5 << "abc"
+                                          << "aph"
+                                          << "0";
+    QTest::newRow("quoted field") << 18 << "  \"a, b\""
+                                  << "text0"
+                                  << "a, b";
+    QTest::newRow("doubled quotes") << 18 << "\"say \"\"hi\"\"\""
+                                    << "text0"
+                                    << "say \"hi\"";
+    QTest::newRow("leading spaces skipped") << 18 << "   x"
+                                            << "text0"
+                                            << "x";
+    QTest::newRow("bold lower case") << 13 << "true"
+                                     << "bold"
+                                     << "1";
+    QTest::newRow("size with spaces") << 15 << "  10.5  "
+                                      << "size"
+                                      << "10.5";
+    QTest::newRow("folder with commas and spaces") << 2 << "  C:\\a, b"
+                                                   << "jdir"
+                                                   << "  C:\\a, b";
+}
+
+void TstSettings::readTable()
+{
+    QFETCH(int, line);
+    QFETCH(QString, content);
+    QFETCH(QString, field);
+    QFETCH(QString, expected);
+    const QString text = replaceLine(writeSettingsText(sample()), line, content);
+    SettingsValues v;
+    const SettingsReadResult r = readSettingsText(text, SettingsValues(), nullptr, &v);
+    QVERIFY(!r.damaged);
+    const QMap<QString, QString> got = {
+        {"jdir", v.jdir},
+        {"aph", QString::number(v.aph)},
+        {"text0", v.bttext[0]},
+        {"bold", QString::number(v.fontBold)},
+        {"size", QString::number(double(v.fontSize))},
+    };
+    QCOMPARE(got.value(field), expected);
+    QCOMPARE(v.btback[11], qint16(11)); // nothing shifted
+}
+
+void TstSettings::laterFontRecordWins()
+{
+    QString text = writeSettingsText(sample());
+    text = replaceLine(text, 11, "First");
+    text = replaceLine(text, 12, "Second");
+    Recorder rec;
+    SettingsValues v;
+    readSettingsText(text, SettingsValues(), &rec, &v);
+    QCOMPARE(rec.fontNames, (QStringList{"First", "Second"}));
+    QCOMPARE(v.fontName, QStringLiteral("Second"));
+    QCOMPARE(rec.records.size(), 17 + 3 * kSnippetSlots);
+
+    // A comma splits a field: everything after it is read one place off.
+    text = replaceLine(writeSettingsText(sample()), 18, "a,b");
+    readSettingsText(text, SettingsValues(), nullptr, &v);
+    QCOMPARE(v.bttext[0], QStringLiteral("a"));
+    QCOMPARE(v.btlabel[0], QStringLiteral("b"));
+}
+
+void TstSettings::awkwardTextsRoundTrip()
+{
+    SettingsValues v = sample();
+    v.bttext[0] = QStringLiteral("g.drawString(\"Hi, there\", 10, 20);");
+    v.bttext[1] = QStringLiteral("   indented");
+    v.bttext[2] = QStringLiteral("\"quoted\"");
+    v.bttext[3] = QString();
+    v.btlabel[4] = QStringLiteral("a,b");
+    v.jdir = QStringLiteral(" /opt/jdk, 8/bin");
+    v.fontName = QStringLiteral("Noto Sans Mono CJK JP");
+    v.aph = -3;
+    v.width = 13.2f;
+    const QString first = writeSettingsText(v);
+    SettingsValues back;
+    QVERIFY(!readSettingsText(first, SettingsValues(), nullptr, &back).damaged);
+    QCOMPARE(back, v);
+    QCOMPARE(writeSettingsText(back), first);
+}
+
+void TstSettings::deliveredFileIsWhatTheWriterWrites()
+{
+    QFile f(":/settings/st.dat");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.readAll();
+    const SettingsValues delivered = deliveredSettings();
+    QCOMPARE(writeSettingsText(delivered).toUtf8(), bytes);
+    QCOMPARE(bytes.count("\r\n"), 51);
+    const QStringList labels = {"public class", "public void", "import", "A.Listener",
+                                "I.Listener",   "M.Listener",  "init",   "start",
+                                "paint",        "run",         "stop",   "new"};
+    for (int i = 0; i < kSnippetSlots; ++i) {
+        QCOMPARE(delivered.btlabel[i], labels.at(i));
+        QVERIFY(delivered.btback[i] >= 0 && delivered.btback[i] <= delivered.bttext[i].size());
+    }
+    QCOMPARE(delivered.aph, qint16(200));
+    QCOMPARE(delivered.apw, qint16(300));
+}
+
+void TstSettings::damagedFiles_data()
+{
+    QTest::addColumn<int>("line"); // 0: cut the file after `keep` lines
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<int>("badLine");
+    QTest::newRow("ends early") << 0 << "20" << 0;
+    QTest::newRow("empty file") << 0 << "0" << 0;
+    QTest::newRow("flag over a byte") << 3 << "300" << 3;
+    QTest::newRow("height over 16 bits") << 5 << "40000" << 5;
+    QTest::newRow("size not a number") << 15 << "big" << 15;
+    QTest::newRow("colour not a number") << 16 << "&HFF" << 16;
+    QTest::newRow("colour over 32 bits") << 17 << "4294967296" << 17;
+    QTest::newRow("bold neither") << 13 << "Maybe" << 13;
+    QTest::newRow("back-offset over 16 bits") << 20 << "99999" << 20;
+}
+
+void TstSettings::damagedFiles()
+{
+    QFETCH(int, line);
+    QFETCH(QString, content);
+    QFETCH(int, badLine);
+    const QString good = writeSettingsText(sample());
+    QString text;
+    if (line == 0)
+        text = good.split("\r\n").mid(0, content.toInt()).join("\r\n");
+    else
+        text = replaceLine(good, line, content);
+    SettingsValues fallback = deliveredSettings();
+    fallback.aph = 111;
+    fallback.fontSize = 9;
+    fallback.foreColor = 7;
+    fallback.backColor = 8;
+    fallback.fontBold = true;
+    fallback.btback[0] = 5;
+    fallback.bttext[11] = "fallback text";
+    SettingsValues v;
+    const SettingsReadResult r = readSettingsText(text, fallback, nullptr, &v);
+    QVERIFY(r.damaged);
+    QCOMPARE(r.badLine, badLine);
+    if (line == 0) {
+        // What was read is kept; the rest is the fallback.
+        QCOMPARE(v.bttext[11], QStringLiteral("fallback text"));
+        if (content.toInt() >= 18)
+            QCOMPARE(v.fontName, QStringLiteral("System"));
+        return;
+    }
+    QCOMPARE(v.bttext[11], QStringLiteral("text11")); // the rest of the file still read
+    QCOMPARE(v.apw, qint16(300));
+    const QMap<int, bool> fellBack = {
+        {3, v.vset == fallback.vset}, {5, v.aph == 111},      {15, v.fontSize == 9},
+        {16, v.foreColor == 7},       {17, v.backColor == 8}, {13, v.fontBold},
+        {20, v.btback[0] == 5},
+    };
+    QVERIFY(fellBack.value(line));
+}
+
+void TstSettings::firstStartFindsTheJdk()
+{
+    QTemporaryDir dir;
+    const QString bin = makeJdk(dir.path(), true);
+    qputenv("JAVA_HOME", QFile::encodeName(dir.path() + "/jdk"));
+    JdkLocation jdk = findJdk();
+    QCOMPARE(jdk.javacDir, QFileInfo(bin).canonicalFilePath());
+    QCOMPARE(jdk.viewerDir, jdk.javacDir);
+
+    // Through PATH and a link, as Debian's alternatives lay it out.
+    QTemporaryDir other;
+    const QString realBin = makeJdk(other.path(), false);
+    QDir().mkpath(other.path() + "/links");
+    QFile::link(realBin + "/javac", other.path() + "/links/javac");
+    qunsetenv("JAVA_HOME");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(other.path() + "/links"));
+    jdk = findJdk();
+    qputenv("PATH", oldPath);
+    QCOMPARE(jdk.javacDir, QFileInfo(realBin).canonicalFilePath());
+    QVERIFY(jdk.viewerDir.isEmpty());
+
+    // A first start writes the delivered file with that JDK.
+    qputenv("PATH", QFile::encodeName(other.path() + "/links"));
+    const QString folder = dir.path() + "/ruko";
+    ScriptedMsgBox msg;
+    {
+        Form1Options options;
+        options.msgBox = &msg;
+        options.dialogs = nullptr;
+        options.settingsDir = folder;
+        Form1 form(options);
+        QCOMPARE(form.state().jset, quint8(1));
+        QCOMPARE(form.state().jdir, jdk.javacDir);
+        QCOMPARE(form.state().vset, quint8(0));
+        QCOMPARE(form.state().btlabel[0], QStringLiteral("public class"));
+    }
+    qputenv("PATH", oldPath);
+    const QByteArray written = readBytes(folder + "/st.dat");
+    QCOMPARE(written.count("\r\n"), 52);
+    QVERIFY(written.startsWith(" 1 \r\n" + QFile::encodeName(jdk.javacDir) + "\r\n 0 \r\n"));
+    QVERIFY(msg.shown.isEmpty());
+}
+
+void TstSettings::windowAndEditorTakeTheValues()
+{
+    QTemporaryDir dir;
+    SettingsValues v = sample();
+    v.width = 9000;
+    v.height = 6000;
+    v.top = 1500;
+    v.left = 2250;
+    v.fontName = QStringLiteral("IPAGothic");
+    v.fontBold = true;
+    v.foreColor = 0x00112233;
+    v.backColor = 0x00FFEEDD;
+    writeBytes(dir.filePath("st.dat"), writeSettingsText(v).toUtf8());
+    ScriptedMsgBox msg;
+    ScriptedDialogs dialogs;
+    Form1Options options;
+    options.msgBox = &msg;
+    options.dialogs = &dialogs;
+    options.settingsDir = dir.path();
+    Form1 form(options);
+    form.show();
+    QCOMPARE(form.frameGeometry().width(), twipsToPixels(9000));
+    QCOMPARE(form.frameGeometry().height(), twipsToPixels(6000));
+    QCOMPARE(form.frameGeometry().top(), twipsToPixels(1500));
+    QCOMPARE(form.frameGeometry().left(), twipsToPixels(2250));
+    QCOMPARE(form.text1().fontName(), QStringLiteral("IPAGothic"));
+    QVERIFY(form.text1().fontBold());
+    QCOMPARE(form.text1().fontSize(), 13.2f);
+    QCOMPARE(form.text1().foreColor(), 0x00112233);
+    QCOMPARE(form.text1().backColor(), 0x00FFEEDD);
+    QCOMPARE(form.state().jdir, v.jdir);
+    QCOMPARE(form.state().bttext[5], QStringLiteral("text5"));
+    QCOMPARE(form.currentSettings(), v);
+    QVERIFY(msg.shown.isEmpty());
+}
+
+void TstSettings::cancelledCloseWritesTheFile()
+{
+    QTemporaryDir dir;
+    writeBytes(dir.filePath("st.dat"), writeSettingsText(sample()).toUtf8());
+    ScriptedMsgBox msg;
+    ScriptedDialogs dialogs;
+    Form1Options options;
+    options.msgBox = &msg;
+    options.dialogs = &dialogs;
+    options.settingsDir = dir.path();
+    Form1 form(options);
+    form.show();
+    form.state().aph = -7;
+    form.state().dirty = kTrue;
+    msg.answers = {MsgAnswer::Cancel};
+    QVERIFY(!form.close());
+    QVERIFY(form.isVisible());
+    SettingsValues expected = sample();
+    expected.aph = -7;
+    QCOMPARE(readBytes(dir.filePath("st.dat")), writeSettingsText(expected).toUtf8());
+    form.state().dirty = kFalse;
+}
+
+void TstSettings::unwritableFolderIsReportedAndTheCloseGoesOn()
+{
+    QTemporaryDir dir;
+    // The settings folder's path is a regular file: no one can write below it.
+    writeBytes(dir.filePath("ruko"), "x");
+    ScriptedMsgBox msg;
+    ScriptedDialogs dialogs;
+    Form1Options options;
+    options.msgBox = &msg;
+    options.dialogs = &dialogs;
+    options.settingsDir = dir.filePath("ruko");
+    Form1 form(options);
+    form.show();
+    QVERIFY(msg.shown.isEmpty()); // first start: reported once, at the close
+    QVERIFY(form.close());
+    QCOMPARE(msg.shown.size(), 1);
+    QVERIFY(msg.shown.at(0).text.contains(dir.filePath("ruko") + "/st.dat"));
+    QCOMPARE(msg.shown.at(0).title, QStringLiteral("Ruko Java"));
+}
+
+void TstSettings::damagedFileIsKeptAside()
+{
+    QTemporaryDir dir;
+    const QByteArray damaged = replaceLine(writeSettingsText(sample()), 15, "huge").toUtf8();
+    writeBytes(dir.filePath("st.dat"), damaged);
+    ScriptedMsgBox msg;
+    ScriptedDialogs dialogs;
+    Form1Options options;
+    options.msgBox = &msg;
+    options.dialogs = &dialogs;
+    options.settingsDir = dir.path();
+    Form1 form(options);
+    QCOMPARE(msg.shown.size(), 1);
+    QVERIFY(msg.shown.at(0).text.contains("15 行目"));
+    QCOMPARE(form.state().apw, qint16(300));                         // kept
+    QCOMPARE(form.text1().fontSize(), deliveredSettings().fontSize); // delivered
+    form.show();
+    QVERIFY(form.close());
+    QCOMPARE(readBytes(dir.filePath("st.dat.bad")), damaged);
+    QVERIFY(!readSettingsText(QString::fromUtf8(readBytes(dir.filePath("st.dat"))),
+                              SettingsValues(), nullptr, new SettingsValues)
+                 .damaged);
+}
+
+QTEST_MAIN(TstSettings)
+#include "tst_settings.moc"
