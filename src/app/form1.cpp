@@ -1,6 +1,7 @@
 #include "form1.h"
 
 #include "application.h"
+#include "editor/autoindent.h"
 #include "editor/document.h"
 #include "layout.h"
 #include "platform/commondialog.h"
@@ -461,12 +462,12 @@ void Form1::Form_Resize()
 
 void Form1::Text1_KeyPress(qint16 keyAscii)
 {
-    m_state.lastkey = keyAscii;
+    autoIndentKeyPress(m_state, keyAscii);
 }
 
 void Form1::Text1_Change()
 {
-    m_state.dirty = kTrue;
+    autoIndentChange(m_state, *m_text1);
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -9,6 +9,15 @@ namespace {
 
 const char *const kShiftJisName = "windows-31j";
 
+// Qt takes the system code page to be UTF-8 on every system but Windows; naming
+// it directly takes the fast converter.
+constexpr QStringConverter::Encoding kSystem =
+#ifdef Q_OS_WIN
+    QStringConverter::System;
+#else
+    QStringConverter::Utf8;
+#endif
+
 QStringDecoder makeDecoder(TextEncoding encoding)
 {
     // Keep a leading byte order mark as a character so that it is written back.
@@ -16,7 +25,7 @@ QStringDecoder makeDecoder(TextEncoding encoding)
         QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
     if (encoding == TextEncoding::ShiftJis)
         return QStringDecoder(kShiftJisName, flags);
-    return QStringDecoder(QStringConverter::System, flags);
+    return QStringDecoder(kSystem, flags);
 }
 
 QStringEncoder makeEncoder(TextEncoding encoding)
@@ -24,7 +33,7 @@ QStringEncoder makeEncoder(TextEncoding encoding)
     const auto flags = QStringConverter::Flag::Stateless;
     if (encoding == TextEncoding::ShiftJis)
         return QStringEncoder(kShiftJisName, flags);
-    return QStringEncoder(QStringConverter::System, flags);
+    return QStringEncoder(kSystem, flags);
 }
 
 } // namespace
@@ -93,8 +102,21 @@ QString fileTextToEditorText(QStringView fileText)
 
 QString editorTextToFileText(QStringView text)
 {
+    // Commonly every CR is followed by its LF, and the text goes out as it is.
+    bool allPaired = true;
+    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', cr + 1)) {
+        if (cr + 1 == text.size() || text.at(cr + 1) != u'\n') {
+            allPaired = false;
+            break;
+        }
+    }
     QString out;
     out.reserve(text.size() + 2);
+    if (allPaired) {
+        out.append(text);
+        out.append(QLatin1String("\r\n"));
+        return out;
+    }
     const QChar *p = text.data();
     const QChar *end = p + text.size();
     const QChar *run = p;

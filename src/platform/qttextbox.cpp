@@ -35,18 +35,17 @@ QString widgetToCrLf(const QString &raw)
 {
     QString out;
     out.reserve(raw.size() + raw.size() / 16 + 16);
-    const QChar *p = raw.constData();
-    const QChar *end = p + raw.size();
-    const QChar *run = p;
-    for (; p != end; ++p) {
-        const char16_t u = p->unicode();
-        if (u == QChar::ParagraphSeparator || u == QChar::LineSeparator) {
-            out.append(run, p - run);
-            out.append(QLatin1String("\r\n"));
-            run = p + 1;
-        }
+    const QStringView view(raw);
+    qsizetype run = 0;
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const char16_t u = view[i].unicode();
+        if (u != QChar::ParagraphSeparator && u != QChar::LineSeparator)
+            continue;
+        out.append(view.mid(run, i - run));
+        out.append(QLatin1String("\r\n"));
+        run = i + 1;
     }
-    out.append(run, end - run);
+    out.append(view.mid(run));
     return out;
 }
 
@@ -272,11 +271,40 @@ qint64 QtTextBox::toLogical(int widgetPos) const
     return qint64(widgetPos) + (block.isValid() ? block.blockNumber() : 0);
 }
 
+QtTextBox::BlockSpan QtTextBox::spanOf(const QTextBlock &block, int number, int widgetStart)
+{
+    BlockSpan span;
+    span.number = number;
+    span.widgetStart = widgetStart;
+    span.textLength = block.length() - 1;
+    span.block = block;
+    return span;
+}
+
 QtTextBox::BlockSpan QtTextBox::blockAtLogical(qint64 logicalPos) const
 {
-    if (m_cache.number >= 0 && logicalPos >= m_cache.logicalStart() &&
-        logicalPos <= m_cache.logicalStart() + m_cache.textLength + 1)
+    // Reads cluster around the caret: the cached block or a neighbour usually holds them.
+    if (m_cache.holds(logicalPos))
         return m_cache;
+    if (m_cache.number >= 0) {
+        if (logicalPos < m_cache.logicalStart()) {
+            const QTextBlock prev = m_cache.block.previous();
+            if (prev.isValid()) {
+                const BlockSpan span =
+                    spanOf(prev, m_cache.number - 1, m_cache.widgetStart - prev.length());
+                if (span.holds(logicalPos))
+                    return m_cache = span;
+            }
+        } else {
+            const QTextBlock next = m_cache.block.next();
+            if (next.isValid()) {
+                const BlockSpan span =
+                    spanOf(next, m_cache.number + 1, m_cache.widgetStart + m_cache.block.length());
+                if (span.holds(logicalPos))
+                    return m_cache = span;
+            }
+        }
+    }
     const QTextDocument *doc = m_widget->document();
     // The block holding logicalPos is at or before the block at widget position logicalPos.
     const int widgetMax = doc->characterCount() - 1;
@@ -291,10 +319,7 @@ QtTextBox::BlockSpan QtTextBox::blockAtLogical(qint64 logicalPos) const
             hi = mid - 1;
     }
     const QTextBlock block = doc->findBlockByNumber(lo);
-    m_cache.number = lo;
-    m_cache.widgetStart = block.position();
-    m_cache.textLength = block.length() - 1;
-    return m_cache;
+    return m_cache = spanOf(block, lo, block.position());
 }
 
 int QtTextBox::toWidget(qint64 logicalPos) const
@@ -320,7 +345,14 @@ QChar QtTextBox::charAt(qint64 position) const
 
 qint64 QtTextBox::selStart() const
 {
-    return toLogical(m_widget->textCursor().selectionStart());
+    const QTextCursor c = m_widget->textCursor();
+    const int start = c.selectionStart();
+    const QTextBlock block = m_widget->document()->findBlock(start);
+    if (!block.isValid())
+        return start;
+    // Remember the caret's block: the reads that follow are near it.
+    m_cache = spanOf(block, block.blockNumber(), block.position());
+    return qint64(start) + m_cache.number;
 }
 
 void QtTextBox::setSelStart(qint64 caret)

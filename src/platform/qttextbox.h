@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 
 namespace ruko {
 
@@ -89,9 +90,16 @@ private:
         int number = -1;
         int widgetStart = 0;
         int textLength = 0;
+        QTextBlock block;
         qint64 logicalStart() const { return qint64(widgetStart) + number; }
+        // Holds the logical position, the CR LF after the block's text included.
+        bool holds(qint64 pos) const
+        {
+            return number >= 0 && pos >= logicalStart() && pos <= logicalStart() + textLength + 1;
+        }
     };
     BlockSpan blockAtLogical(qint64 logicalPos) const;
+    static BlockSpan spanOf(const QTextBlock &block, int number, int widgetStart);
 
     void userEventStarted() { ++m_eventDepth; }
     void userEventFinished();

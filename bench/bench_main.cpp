@@ -1,0 +1,260 @@
+// Side-by-side timings of typing, opening and saving in a large document against
+// a small one or against the bare operation underneath. Prints "name: ratio".
+#include "app/editorstate.h"
+#include "editor/autoindent.h"
+#include "editor/document.h"
+#include "platform/commondialog.h"
+#include "platform/msgbox.h"
+#include "platform/qttextbox.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+using namespace ruko;
+
+namespace {
+
+class NoDialogs : public DialogBackend
+{
+public:
+    bool showOpen(CommonDialog &) override { return false; }
+    bool showSave(CommonDialog &) override { return false; }
+    bool showPrinter(CommonDialog &) override { return false; }
+    bool showFont(CommonDialog &) override { return false; }
+    bool showColor(CommonDialog &) override { return false; }
+};
+
+class QuietMsgBox : public MsgBox
+{
+public:
+    MsgAnswer show(const QString &text, MsgButtons, MsgIcon, const QString &) override
+    {
+        std::fprintf(stderr, "message: %s\n", qPrintable(text));
+        return MsgAnswer::Ok;
+    }
+};
+
+// A Java-looking text of about `bytes` characters, CR LF line ends.
+QString javaText(qsizetype bytes)
+{
+    const QStringList lines = {
+        QStringLiteral("public class Sample extends Applet implements Runnable {"),
+        QStringLiteral("\tpublic void paint(Graphics g) {"),
+        QStringLiteral("\t\tg.drawString(\"こんにちは\", 10, 20); // 挨拶"),
+        QStringLiteral("\t\tfor (int i = 0; i < 10; i++) { x += i; }"),
+        QStringLiteral("\t}"),
+        QStringLiteral("}"),
+        QString(),
+    };
+    QString text;
+    text.reserve(bytes + 100);
+    for (int i = 0; text.size() < bytes; ++i) {
+        text += lines.at(i % lines.size());
+        text += QLatin1String("\r\n");
+    }
+    return text;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+double timeMs(const std::function<void()> &f)
+{
+    QElapsedTimer t;
+    t.start();
+    f();
+    return double(t.nsecsElapsed()) / 1e6;
+}
+
+// An editor as the main window has it: the real text box with indentation wired in.
+struct Editor
+{
+    QWidget window;
+    QtTextBox box{&window};
+    EditorState state;
+    Editor()
+    {
+        box.widget()->resize(800, 600);
+        box.onKeyPress = [this](qint16 k) { autoIndentKeyPress(state, k); };
+        box.onChange = [this] { autoIndentChange(state, box); };
+        window.resize(800, 600);
+        window.show();
+    }
+    ~Editor()
+    {
+        box.onKeyPress = nullptr;
+        box.onChange = nullptr;
+    }
+};
+
+// Whether a key's cost runs to the end of the repaint it causes (what the user waits
+// for) or only to the end of the key event.
+bool g_withPaint = true;
+
+// Cost of one typed key at `caret`, the text put back after each try.
+std::vector<double> keyCosts(Editor &e, qint64 caret, Qt::Key key, const QString &before,
+                             int rounds)
+{
+    std::vector<double> costs;
+    for (int i = 0; i < rounds; ++i) {
+        e.box.setSelStart(caret);
+        if (!before.isEmpty())
+            e.box.setSelText(before);
+        const qint64 start = e.box.selStart();
+        const qint64 lengthBefore = e.box.length();
+        QCoreApplication::processEvents();
+        costs.push_back(timeMs([&] {
+            QTest::keyClick(e.box.widget(), key);
+            if (g_withPaint)
+                e.box.widget()->viewport()->repaint();
+        }));
+        const qint64 added = e.box.length() - lengthBefore + before.size();
+        e.box.setSelStart(start - before.size());
+        e.box.setSelLength(added);
+        e.box.setSelText(QString());
+        QCoreApplication::processEvents();
+    }
+    return costs;
+}
+
+double keyRatio(Editor &big, Editor &small, bool middle, Qt::Key key, const QString &before)
+{
+    const int rounds = 41;
+    std::vector<double> bigCosts, smallCosts;
+    // Alternate the two so that the machine's load falls on both alike.
+    for (int r = 0; r < rounds; ++r) {
+        auto caretOf = [middle](Editor &e) {
+            if (!middle)
+                return e.box.length();
+            // The end of a line near the middle.
+            qint64 c = e.box.length() / 2;
+            while (e.box.charAt(c + 1) != QLatin1Char('\r'))
+                ++c;
+            return c;
+        };
+        bigCosts.push_back(keyCosts(big, caretOf(big), key, before, 1).front());
+        smallCosts.push_back(keyCosts(small, caretOf(small), key, before, 1).front());
+    }
+    return median(bigCosts) / median(smallCosts);
+}
+
+// The same key event on a bare QPlainTextEdit: what Qt itself costs, for comparison.
+double bareEnterRatio(const QString &big, const QString &small)
+{
+    QWidget bigWindow, smallWindow;
+    QPlainTextEdit bigEdit(&bigWindow), smallEdit(&smallWindow);
+    bigEdit.setPlainText(big);
+    smallEdit.setPlainText(small);
+    bigWindow.show();
+    smallWindow.show();
+    std::vector<double> bigCosts, smallCosts;
+    for (int r = 0; r < 41; ++r) {
+        for (QPlainTextEdit *edit : {&bigEdit, &smallEdit}) {
+            edit->moveCursor(QTextCursor::End);
+            QCoreApplication::processEvents();
+            const double cost = timeMs([&] { QTest::keyClick(edit, Qt::Key_Return); });
+            (edit == &bigEdit ? bigCosts : smallCosts).push_back(cost);
+            edit->undo();
+        }
+    }
+    return median(bigCosts) / median(smallCosts);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QString big = javaText(10 * 1024 * 1024);
+    const QString small = javaText(1024);
+
+    {
+        Editor bigEditor, smallEditor;
+        bigEditor.box.setText(big);
+        smallEditor.box.setText(small);
+        bigEditor.box.widget()->setFocus();
+        std::printf("enter_10mb_over_1kb: %.2f\n",
+                    keyRatio(bigEditor, smallEditor, false, Qt::Key_Return, QString()));
+        std::printf("enter_mid_10mb_over_1kb: %.2f\n",
+                    keyRatio(bigEditor, smallEditor, true, Qt::Key_Return, QString()));
+        std::printf(
+            "brace_10mb_over_1kb: %.2f\n",
+            keyRatio(bigEditor, smallEditor, false, Qt::Key_BraceRight, QStringLiteral("\t")));
+        // The key event alone, without the repaint: dominated by Qt's own document
+        // tree, whose depth grows with the document.
+        g_withPaint = false;
+        std::printf("enter_event_only_10mb_over_1kb: %.2f\n",
+                    keyRatio(bigEditor, smallEditor, false, Qt::Key_Return, QString()));
+        g_withPaint = true;
+        std::printf("qt_enter_event_only_10mb_over_1kb: %.2f\n", bareEnterRatio(big, small));
+        std::fflush(stdout);
+    }
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Big.java");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        f.write(big.toUtf8());
+    }
+
+    std::vector<double> loads, bare;
+    for (int i = 0; i < 5; ++i) {
+        {
+            Editor e;
+            NoDialogs dialogs;
+            CommonDialog dialog(&dialogs);
+            QuietMsgBox msg;
+            Document doc(e.state, e.box, dialog, msg, [](const QString &) {});
+            e.state.fname = path;
+            loads.push_back(timeMs([&] { doc.loaddoc(); }));
+        }
+        {
+            QWidget window;
+            QPlainTextEdit edit(&window);
+            edit.resize(800, 600);
+            window.show();
+            bare.push_back(timeMs([&] { edit.setPlainText(big); }));
+        }
+    }
+    std::printf("open_10mb_over_setplaintext: %.2f\n", median(loads) / median(bare));
+    std::fflush(stdout);
+
+    std::vector<double> saves, writes;
+    {
+        Editor e;
+        e.box.setText(big);
+        NoDialogs dialogs;
+        CommonDialog dialog(&dialogs);
+        QuietMsgBox msg;
+        Document doc(e.state, e.box, dialog, msg, [](const QString &) {});
+        e.state.fhave = 1;
+        e.state.fpath = dir.filePath("Saved.java");
+        const QString plainPath = dir.filePath("Plain.java");
+        for (int i = 0; i < 7; ++i) {
+            saves.push_back(timeMs([&] { doc.savedoc(); }));
+            writes.push_back(timeMs([&] {
+                QStringEncoder encoder(QStringConverter::Utf8);
+                const QByteArray bytes = encoder.encode(big);
+                QFile f(plainPath);
+                f.open(QIODevice::WriteOnly);
+                f.write(bytes);
+            }));
+        }
+    }
+    std::printf("save_10mb_over_write: %.2f\n", median(saves) / median(writes));
+    return 0;
+}

@@ -1,0 +1,262 @@
+#include "app/editorstate.h"
+#include "app/form1.h"
+#include "editor/autoindent.h"
+#include "fakes/fakedialogs.h"
+#include "fakes/faketextbox.h"
+#include "platform/qttextbox.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ruko;
+using namespace ruko::test;
+
+namespace {
+
+// Keys in a row: '\r' Enter, '\b' Backspace, '\x7f' Delete (no key notification),
+// '\x01' left arrow (no key notification), '\x02' right arrow.
+constexpr char16_t kDelete = 0x7f;
+constexpr char16_t kLeft = 0x01;
+constexpr char16_t kRight = 0x02;
+
+struct Fixture
+{
+    EditorState state;
+    FakeTextBox box;
+    Fixture()
+    {
+        box.onKeyPress = [this](qint16 k) { autoIndentKeyPress(state, k); };
+        box.onChange = [this] { autoIndentChange(state, box); };
+    }
+    void press(const QString &keys)
+    {
+        for (QChar c : keys) {
+            switch (c.unicode()) {
+            case u'\b':
+                box.backspace();
+                break;
+            case kDelete:
+                box.pressDelete();
+                break;
+            case kLeft:
+                box.setSelStart(box.selStart() - 1);
+                break;
+            case kRight:
+                box.setSelStart(box.selStart() + 1);
+                break;
+            default:
+                box.type(c);
+                break;
+            }
+        }
+    }
+};
+
+void addRows()
+{
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<int>("caret"); // -1: the end
+    QTest::addColumn<QString>("keys");
+    QTest::addColumn<QString>("snippet"); // written to SelText after the keys
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("expectedCaret"); // -1: the end
+    QTest::addColumn<int>("lastkey");
+
+    QTest::newRow("two tabs carry on") << "x\r\n\t\tfoo" << -1 << "\r"
+                                       << ""
+                                       << "x\r\n\t\tfoo\r\n\t\t" << -1 << 0;
+    QTest::newRow("brace adds a level") << "x\r\n\tif {" << -1 << "\r"
+                                        << ""
+                                        << "x\r\n\tif {\r\n\t\t" << -1 << 0;
+    QTest::newRow("brace then space adds none") << "x\r\n\tif { " << -1 << "\r"
+                                                << ""
+                                                << "x\r\n\tif { \r\n\t" << -1 << 0;
+    QTest::newRow("tabs mid-line count") << "x\r\na\tb\tc" << -1 << "\r"
+                                         << ""
+                                         << "x\r\na\tb\tc\r\n\t\t" << -1 << 0;
+    QTest::newRow("first char of the text not counted") << "\tword" << -1 << "\r"
+                                                        << ""
+                                                        << "\tword\r\n"
+                                                        << -1 << 0;
+    QTest::newRow("first line, two tabs") << "\t\tword" << -1 << "\r"
+                                          << ""
+                                          << "\t\tword\r\n\t" << -1 << 0;
+    QTest::newRow("first line brace alone") << "{" << -1 << "\r"
+                                            << ""
+                                            << "{\r\n\t" << -1 << 0;
+    QTest::newRow("empty text") << "" << -1 << "\r"
+                                << ""
+                                << "\r\n"
+                                << -1 << 0;
+    QTest::newRow("enter mid-line") << "x\r\n\tab\tcd" << 6 << "\r"
+                                    << ""
+                                    << "x\r\n\tab\r\n\t\tcd" << 9 << 0;
+    QTest::newRow("empty line ends indentation") << "x\r\n\tfoo\r\n"
+                                                 << -1 << "\r"
+                                                 << ""
+                                                 << "x\r\n\tfoo\r\n\r\n"
+                                                 << -1 << 0;
+    QTest::newRow("tab-only line") << "x\r\n\t\t" << -1 << "\r"
+                                   << ""
+                                   << "x\r\n\t\t\r\n\t\t" << -1 << 0;
+    QTest::newRow("backspace to a line start") << "x\r\n\tfoo\r\n\t" << -1 << "\b"
+                                               << ""
+                                               << "x\r\n\tfoo\r\n"
+                                               << -1 << 8;
+    QTest::newRow("brace after tab") << "x\r\n\t" << -1 << "}"
+                                     << ""
+                                     << "x\r\n}" << -1 << 125;
+    QTest::newRow("brace after two tabs") << "x\r\n\t\t" << -1 << "}"
+                                          << ""
+                                          << "x\r\n\t}" << -1 << 125;
+    QTest::newRow("brace after a letter") << "x\r\nab" << -1 << "}"
+                                          << ""
+                                          << "x\r\nab}" << -1 << 125;
+    QTest::newRow("brace first in the text") << "" << -1 << "}"
+                                             << ""
+                                             << "}" << -1 << 125;
+    QTest::newRow("brace after a leading tab") << "\t" << -1 << "}"
+                                               << ""
+                                               << "}" << 1 << 125;
+    QTest::newRow("tab brace tab brace") << "x\r\n\t}\t" << -1 << "}"
+                                         << ""
+                                         << "x\r\n}}" << -1 << 125;
+    QTest::newRow("delete after arrows, lastkey 125")
+        << "\t}z" << -1 << QString("}") + QChar(kLeft) + QChar(kLeft) + QChar(kDelete) << ""
+        << "}}" << 1 << 125;
+    QTest::newRow("snippet ending in tab brace") << "" << -1 << "}"
+                                                 << "a\t}"
+                                                 << "}a}" << -1 << 125;
+    QTest::newRow("snippet without a key before") << "x" << -1 << ""
+                                                  << "\t}"
+                                                  << "x\t}" << -1 << 0;
+}
+
+} // namespace
+
+class TstAutoIndent : public QObject
+{
+    Q_OBJECT
+private slots:
+    void algorithm_data() { addRows(); }
+    void algorithm();
+    void endToEnd_data();
+    void endToEnd();
+    void undoTakesEnterAndItsTabsTogether();
+    void caretBeyond16Bits();
+};
+
+void TstAutoIndent::algorithm()
+{
+    QFETCH(QString, initial);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, snippet);
+    QFETCH(QString, text);
+    QFETCH(int, expectedCaret);
+    QFETCH(int, lastkey);
+    Fixture f;
+    f.box.setText(initial);
+    f.box.setSelStart(caret < 0 ? initial.size() : caret);
+    f.state.dirty = kFalse;
+    f.press(keys);
+    if (!snippet.isEmpty())
+        f.box.setSelText(snippet);
+    QCOMPARE(f.box.text(), text);
+    QCOMPARE(f.box.selStart(), expectedCaret < 0 ? text.size() : expectedCaret);
+    QCOMPARE(f.state.lastkey, qint16(lastkey));
+    QCOMPARE(f.state.dirty, kTrue);
+}
+
+void TstAutoIndent::endToEnd_data()
+{
+    addRows();
+}
+
+// The same rows through the real main window and its text box.
+void TstAutoIndent::endToEnd()
+{
+    QFETCH(QString, initial);
+    QFETCH(int, caret);
+    QFETCH(QString, keys);
+    QFETCH(QString, snippet);
+    QFETCH(QString, text);
+    QFETCH(int, expectedCaret);
+    QFETCH(int, lastkey);
+    QTemporaryDir dir;
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    Form1Options options;
+    options.dialogs = &dialogs;
+    options.msgBox = &msg;
+    options.settingsDir = dir.path();
+    Form1 form(options);
+    form.show();
+    QWidget *editor = form.text1Box().widget();
+    editor->setFocus();
+    form.text1().setText(initial);
+    form.text1().setSelStart(caret < 0 ? initial.size() : caret);
+    form.state().dirty = kFalse;
+    for (QChar c : keys) {
+        switch (c.unicode()) {
+        case u'\r':
+            QTest::keyClick(editor, Qt::Key_Return);
+            break;
+        case u'\b':
+            QTest::keyClick(editor, Qt::Key_Backspace);
+            break;
+        case kDelete:
+            QTest::keyClick(editor, Qt::Key_Delete);
+            break;
+        case kLeft:
+            QTest::keyClick(editor, Qt::Key_Left);
+            break;
+        case kRight:
+            QTest::keyClick(editor, Qt::Key_Right);
+            break;
+        default:
+            QTest::keyClicks(editor, QString(c));
+            break;
+        }
+    }
+    if (!snippet.isEmpty())
+        form.text1().setSelText(snippet);
+    QCOMPARE(form.text1().text(), text);
+    QCOMPARE(form.text1().selStart(), expectedCaret < 0 ? text.size() : expectedCaret);
+    QCOMPARE(form.state().lastkey, qint16(lastkey));
+    QCOMPARE(form.state().dirty, kTrue);
+    form.state().dirty = kFalse;
+}
+
+void TstAutoIndent::undoTakesEnterAndItsTabsTogether()
+{
+    QWidget window;
+    QtTextBox box(&window);
+    EditorState state;
+    box.onKeyPress = [&](qint16 k) { autoIndentKeyPress(state, k); };
+    box.onChange = [&] { autoIndentChange(state, box); };
+    window.show();
+    box.setText(QStringLiteral("x\r\n\tif {"));
+    box.setSelStart(box.length());
+    QTest::keyClick(box.widget(), Qt::Key_Return);
+    QCOMPARE(box.text(), QStringLiteral("x\r\n\tif {\r\n\t\t"));
+    QTest::keyClick(box.widget(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.text(), QStringLiteral("x\r\n\tif {"));
+    box.onKeyPress = nullptr;
+    box.onChange = nullptr;
+}
+
+void TstAutoIndent::caretBeyond16Bits()
+{
+    // Far past 32,767 characters the rules hold as near the start.
+    Fixture f;
+    QString text = QString(40000, QLatin1Char('a')) + QStringLiteral("\r\n\t\tif {");
+    f.box.setText(text);
+    f.box.setSelStart(text.size());
+    f.press(QStringLiteral("\r}"));
+    QCOMPARE(f.box.text(), text + QStringLiteral("\r\n\t\t}"));
+    QCOMPARE(f.box.selStart(), text.size() + 5);
+}
+
+QTEST_MAIN(TstAutoIndent)
+#include "tst_autoindent.moc"
