@@ -73,6 +73,31 @@ bool decodeGuessing(const QByteArray &bytes, QString *out, TextEncoding *encodin
     return false;
 }
 
+QString fileTextToEditorText(QString &&fileText)
+{
+    // A file that already uses CR LF throughout is taken as it is, without a copy.
+    bool canonical = true;
+    for (qsizetype i = 0; i < fileText.size(); ++i) {
+        const char16_t u = fileText.at(i).unicode();
+        if (u == u'\r') {
+            if (i + 1 == fileText.size() || fileText.at(i + 1) != u'\n') {
+                canonical = false;
+                break;
+            }
+            ++i;
+        } else if (u == u'\n') {
+            canonical = false;
+            break;
+        }
+    }
+    if (canonical) {
+        if (!fileText.isEmpty() && !fileText.endsWith(QLatin1String("\r\n")))
+            fileText.append(QLatin1String("\r\n"));
+        return std::move(fileText);
+    }
+    return fileTextToEditorText(QStringView(fileText));
+}
+
 QString fileTextToEditorText(QStringView fileText)
 {
     QString out;

@@ -20,6 +20,7 @@ bool decodeGuessing(const QByteArray &bytes, QString *out, TextEncoding *encodin
 // File text to the editor's text: every line (ended by CR LF, a lone CR or a
 // lone LF, or by the end of the file) followed by CR LF.
 QString fileTextToEditorText(QStringView fileText);
+QString fileTextToEditorText(QString &&fileText);
 
 // The editor's text to file text: each CR ends a line (with the LF after it, if
 // there is one) and every line, the last included, ends with CR LF.

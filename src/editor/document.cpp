@@ -58,17 +58,19 @@ bool readDocumentFile(const QString &path, QString *text, TextEncoding *encoding
         *error = file.errorString();
         return false;
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        *error = file.errorString();
-        return false;
-    }
     QString decoded;
-    if (!decodeGuessing(bytes, &decoded, encoding)) {
-        *error = QStringLiteral("文字コードを判別できません。");
-        return false;
+    {
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            *error = file.errorString();
+            return false;
+        }
+        if (!decodeGuessing(bytes, &decoded, encoding)) {
+            *error = QStringLiteral("文字コードを判別できません。");
+            return false;
+        }
     }
-    *text = fileTextToEditorText(decoded);
+    *text = fileTextToEditorText(std::move(decoded));
     return true;
 }
 
@@ -119,7 +121,7 @@ bool Document::loaddoc()
                       .arg(QDir::toNativeSeparators(m_state.fname), error));
         return false;
     }
-    m_text1.setText(text);
+    m_text1.setText(std::exchange(text, QString()));
     m_encoding = encoding;
     m_state.fpath = m_state.fname;
     m_state.fhave = 1;
