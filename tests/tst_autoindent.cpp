@@ -1,8 +1,8 @@
 #include "app/editorstate.h"
 #include "app/form1.h"
 #include "editor/autoindent.h"
-#include "fakes/fakedialogs.h"
 #include "fakes/faketextbox.h"
+#include "fakes/support.h"
 #include "platform/qttextbox.h"
 
 #include <QTemporaryDir>
@@ -184,13 +184,8 @@ void TstAutoIndent::endToEnd()
     QFETCH(int, expectedCaret);
     QFETCH(int, lastkey);
     QTemporaryDir dir;
-    ScriptedDialogs dialogs;
-    ScriptedMsgBox msg;
-    Form1Options options;
-    options.dialogs = &dialogs;
-    options.msgBox = &msg;
-    options.settingsDir = dir.path();
-    Form1 form(options);
+    Window w(dir.path());
+    Form1 &form = *w.form;
     form.show();
     QWidget *editor = form.text1Box().widget();
     editor->setFocus();

@@ -1,8 +1,8 @@
 #include "app/editorstate.h"
 #include "editor/codec.h"
 #include "editor/document.h"
-#include "fakes/fakedialogs.h"
 #include "fakes/faketextbox.h"
+#include "fakes/support.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -11,21 +11,6 @@ using namespace ruko;
 using namespace ruko::test;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return "<missing>";
-    return f.readAll();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 // A document over fakes, wired as the main window wires it.
 struct Env

@@ -2,7 +2,7 @@
 #include "app/layout.h"
 #include "app/splash.h"
 #include "editor/document.h"
-#include "fakes/fakedialogs.h"
+#include "fakes/support.h"
 #include "platform/qttextbox.h"
 #include "platform/twips.h"
 
@@ -21,29 +21,6 @@ using namespace ruko;
 using namespace ruko::test;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-struct Window
-{
-    ScriptedDialogs dialogs;
-    ScriptedMsgBox msg;
-    std::unique_ptr<Form1> form;
-    explicit Window(const QString &settingsDir, const QString &commandLine = QString())
-    {
-        Form1Options options;
-        options.dialogs = &dialogs;
-        options.msgBox = &msg;
-        options.settingsDir = settingsDir;
-        options.commandLine = commandLine;
-        form = std::make_unique<Form1>(options);
-    }
-    QWidget *editor() const { return form->text1Box().widget(); }
-};
 
 } // namespace
 
@@ -283,19 +260,19 @@ void TstForm1::ctrlCCompilesAndCopiesNothing()
     Window w(m_dir.path());
     w.form->show();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
-    w.editor()->setFocus();
+    w.form->text1Box().widget()->setFocus();
     QAction *comp = w.form->action(QStringLiteral("comp"));
     QSignalSpy triggered(comp, &QAction::triggered);
     QGuiApplication::clipboard()->setText(QStringLiteral("before"));
     w.form->text1().setText(QStringLiteral("selected"));
     w.form->text1().setSelLength(8);
 
-    QTest::keyClick(w.editor(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(w.form->text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     QCOMPARE(triggered.count(), 0); // not wired yet: disabled, and still no copy
 
     comp->setEnabled(true);
-    QTest::keyClick(w.editor(), Qt::Key_C, Qt::ControlModifier);
+    QTest::keyClick(w.form->text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(triggered.count(), 1);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
     w.form->state().dirty = kFalse;
@@ -306,8 +283,8 @@ void TstForm1::ctrlEClosesFromTheEditor()
     Window w(m_dir.path());
     w.form->show();
     QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
-    w.editor()->setFocus();
-    QTest::keyClick(w.editor(), Qt::Key_E, Qt::ControlModifier);
+    w.form->text1Box().widget()->setFocus();
+    QTest::keyClick(w.form->text1Box().widget(), Qt::Key_E, Qt::ControlModifier);
     QVERIFY(!w.form->isVisible());
 }
 
@@ -316,7 +293,7 @@ void TstForm1::typingMarksTheTextChanged()
     Window w(m_dir.path());
     w.form->show();
     QCOMPARE(w.form->state().dirty, kFalse);
-    QTest::keyClicks(w.editor(), QStringLiteral("ab"));
+    QTest::keyClicks(w.form->text1Box().widget(), QStringLiteral("ab"));
     QCOMPARE(w.form->state().dirty, kTrue);
     QCOMPARE(w.form->state().lastkey, qint16('b'));
     w.form->state().dirty = kFalse;
@@ -328,15 +305,15 @@ void TstForm1::layoutFollowsTheWindow()
     w.form->show();
     QWidget *inner = w.form->innerArea();
     w.form->resize(600, 500);
-    QTRY_COMPARE(w.editor()->width(), inner->width());
+    QTRY_COMPARE(w.form->text1Box().widget()->width(), inner->width());
     const Text1Size expected =
         layoutText1(pixelsToTwips(inner->width()), pixelsToTwips(inner->height()));
-    QCOMPARE(w.editor()->height(), twipsToPixels(*expected.height));
-    QCOMPARE(w.editor()->y(), twipsToPixels(kText1TopTwips));
-    const int kept = w.editor()->height();
+    QCOMPARE(w.form->text1Box().widget()->height(), twipsToPixels(*expected.height));
+    QCOMPARE(w.form->text1Box().widget()->y(), twipsToPixels(kText1TopTwips));
+    const int kept = w.form->text1Box().widget()->height();
     w.form->resize(300, w.form->height() - inner->height() + 30);
-    QTRY_COMPARE(w.editor()->width(), inner->width());
-    QCOMPARE(w.editor()->height(), kept);
+    QTRY_COMPARE(w.form->text1Box().widget()->width(), inner->width());
+    QCOMPARE(w.form->text1Box().widget()->height(), kept);
 
     // The rule itself: the height needs 628 twips of inner height.
     QCOMPARE(layoutText1(1000, 628).height, std::optional<double>(0));

@@ -1,5 +1,5 @@
 #include "app/form1.h"
-#include "fakes/fakedialogs.h"
+#include "fakes/support.h"
 #include "platform/textbox.h"
 #include "platform/twips.h"
 #include "settings/settingsfile.h"
@@ -12,19 +12,6 @@ using namespace ruko;
 using namespace ruko::test;
 
 namespace {
-
-QByteArray readBytes(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
 
 SettingsValues sample()
 {
@@ -375,23 +362,18 @@ void TstSettings::firstStartFindsTheJdk()
     // A first start writes the delivered file with that JDK.
     qputenv("PATH", QFile::encodeName(other.path() + "/links"));
     const QString folder = dir.path() + "/ruko";
-    ScriptedMsgBox msg;
     {
-        Form1Options options;
-        options.msgBox = &msg;
-        options.dialogs = nullptr;
-        options.settingsDir = folder;
-        Form1 form(options);
-        QCOMPARE(form.state().jset, quint8(1));
-        QCOMPARE(form.state().jdir, jdk.javacDir);
-        QCOMPARE(form.state().vset, quint8(0));
-        QCOMPARE(form.state().btlabel[0], QStringLiteral("public class"));
+        Window w(folder);
+        QCOMPARE(w.form->state().jset, quint8(1));
+        QCOMPARE(w.form->state().jdir, jdk.javacDir);
+        QCOMPARE(w.form->state().vset, quint8(0));
+        QCOMPARE(w.form->state().btlabel[0], QStringLiteral("public class"));
+        QVERIFY(w.msg.shown.isEmpty());
     }
     qputenv("PATH", oldPath);
     const QByteArray written = readBytes(folder + "/st.dat");
     QCOMPARE(written.count("\r\n"), 52);
     QVERIFY(written.startsWith(" 1 \r\n" + QFile::encodeName(jdk.javacDir) + "\r\n 0 \r\n"));
-    QVERIFY(msg.shown.isEmpty());
 }
 
 void TstSettings::windowAndEditorTakeTheValues()
@@ -407,13 +389,9 @@ void TstSettings::windowAndEditorTakeTheValues()
     v.foreColor = 0x00112233;
     v.backColor = 0x00FFEEDD;
     writeBytes(dir.filePath("st.dat"), writeSettingsText(v).toUtf8());
-    ScriptedMsgBox msg;
-    ScriptedDialogs dialogs;
-    Form1Options options;
-    options.msgBox = &msg;
-    options.dialogs = &dialogs;
-    options.settingsDir = dir.path();
-    Form1 form(options);
+    Window w(dir.path());
+    Form1 &form = *w.form;
+    ScriptedMsgBox &msg = w.msg;
     form.show();
     QCOMPARE(form.frameGeometry().width(), twipsToPixels(9000));
     QCOMPARE(form.frameGeometry().height(), twipsToPixels(6000));
@@ -434,13 +412,9 @@ void TstSettings::cancelledCloseWritesTheFile()
 {
     QTemporaryDir dir;
     writeBytes(dir.filePath("st.dat"), writeSettingsText(sample()).toUtf8());
-    ScriptedMsgBox msg;
-    ScriptedDialogs dialogs;
-    Form1Options options;
-    options.msgBox = &msg;
-    options.dialogs = &dialogs;
-    options.settingsDir = dir.path();
-    Form1 form(options);
+    Window w(dir.path());
+    Form1 &form = *w.form;
+    ScriptedMsgBox &msg = w.msg;
     form.show();
     form.state().aph = -7;
     form.state().dirty = kTrue;
@@ -458,13 +432,9 @@ void TstSettings::unwritableFolderIsReportedAndTheCloseGoesOn()
     QTemporaryDir dir;
     // The settings folder's path is a regular file: no one can write below it.
     writeBytes(dir.filePath("ruko"), "x");
-    ScriptedMsgBox msg;
-    ScriptedDialogs dialogs;
-    Form1Options options;
-    options.msgBox = &msg;
-    options.dialogs = &dialogs;
-    options.settingsDir = dir.filePath("ruko");
-    Form1 form(options);
+    Window w(dir.filePath("ruko"));
+    Form1 &form = *w.form;
+    ScriptedMsgBox &msg = w.msg;
     form.show();
     QVERIFY(msg.shown.isEmpty()); // first start: reported once, at the close
     QVERIFY(form.close());
@@ -478,13 +448,9 @@ void TstSettings::damagedFileIsKeptAside()
     QTemporaryDir dir;
     const QByteArray damaged = replaceLine(writeSettingsText(sample()), 15, "huge").toUtf8();
     writeBytes(dir.filePath("st.dat"), damaged);
-    ScriptedMsgBox msg;
-    ScriptedDialogs dialogs;
-    Form1Options options;
-    options.msgBox = &msg;
-    options.dialogs = &dialogs;
-    options.settingsDir = dir.path();
-    Form1 form(options);
+    Window w(dir.path());
+    Form1 &form = *w.form;
+    ScriptedMsgBox &msg = w.msg;
     QCOMPARE(msg.shown.size(), 1);
     QVERIFY(msg.shown.at(0).text.contains("15 行目"));
     QCOMPARE(form.state().apw, qint16(300));                         // kept

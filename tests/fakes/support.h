@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/form1.h"
+#include "fakedialogs.h"
+
+#include <QFile>
+#include <QtTest>
+#include <memory>
+
+namespace ruko::test {
+
+inline QByteArray readBytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+inline void writeBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+// The real main window with scripted dialogs and message boxes.
+struct Window
+{
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    std::unique_ptr<Form1> form;
+    explicit Window(const QString &settingsDir, const QString &commandLine = QString())
+    {
+        Form1Options options;
+        options.dialogs = &dialogs;
+        options.msgBox = &msg;
+        options.settingsDir = settingsDir;
+        options.commandLine = commandLine;
+        form = std::make_unique<Form1>(options);
+    }
+};
+
+} // namespace ruko::test
