@@ -1,6 +1,6 @@
 // Side-by-side timings of typing, opening and saving in a large document against
 // a small one or against the bare operation underneath. Prints "name: ratio".
-#include "app/editorstate.h"
+#include "core/editorstate.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
 #include "platform/commondialog.h"

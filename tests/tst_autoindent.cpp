@@ -1,4 +1,4 @@
-#include "app/editorstate.h"
+#include "core/editorstate.h"
 #include "app/form1.h"
 #include "editor/autoindent.h"
 #include "fakes/faketextbox.h"

@@ -1,5 +1,5 @@
-#include "app/editorstate.h"
-#include "editor/codec.h"
+#include "core/editorstate.h"
+#include "core/codec.h"
 #include "editor/document.h"
 #include "fakes/faketextbox.h"
 #include "fakes/support.h"

@@ -151,7 +151,7 @@ void TstSettings::numberTexts()
     QFETCH(QString, signedText);
     QFETCH(QString, single);
     if (!signedText.isEmpty())
-        QCOMPARE(signedNumberText(qint64(value)), signedText);
+        QCOMPARE(numberRecordText(qint64(value)), signedText);
     QCOMPARE(singleText(float(value)), single);
 }
 

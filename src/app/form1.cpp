@@ -5,6 +5,7 @@
 #include "editor/document.h"
 #include "layout.h"
 #include "platform/commondialog.h"
+#include "platform/programstarter.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtmsgbox.h"
 #include "platform/qttextbox.h"
@@ -59,6 +60,11 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     } else {
         m_ownDialogs = std::make_unique<QtDialogBackend>(this);
         m_dialog = std::make_unique<CommonDialog>(m_ownDialogs.get());
+    }
+    m_starter = options.starter;
+    if (!m_starter) {
+        m_ownStarter = std::make_unique<QtProgramStarter>();
+        m_starter = m_ownStarter.get();
     }
     m_msgBox = options.msgBox;
     if (!m_msgBox) {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editorstate.h"
+#include "core/editorstate.h"
 #include "settings/settingsfile.h"
 
 #include <QHash>
@@ -18,6 +18,7 @@ class CommonDialog;
 class DialogBackend;
 class Document;
 class MsgBox;
+class ProgramStarter;
 class QtTextBox;
 class SettingsStore;
 class TextBox;
@@ -26,10 +27,11 @@ class TextBox;
 // shows (Qt's, or scripted ones in tests), the command line and the settings folder.
 struct Form1Options
 {
-    DialogBackend *dialogs = nullptr; // null: Qt's dialogs
-    MsgBox *msgBox = nullptr;         // null: Qt's message boxes
-    QString commandLine;              // the first program argument, or empty
-    QString settingsDir;              // where st.dat and jav.bat live; empty: the default
+    DialogBackend *dialogs = nullptr;  // null: Qt's dialogs
+    MsgBox *msgBox = nullptr;          // null: Qt's message boxes
+    ProgramStarter *starter = nullptr; // null: start programs for real
+    QString commandLine;               // the first program argument, or empty
+    QString settingsDir;               // where st.dat and jav.bat live; empty: the default
 };
 
 class Form1 : public QMainWindow, private SettingsTarget
@@ -43,6 +45,7 @@ public:
     TextBox &text1();
     QtTextBox &text1Box() { return *m_text1; }
     CommonDialog &commonDialog1() { return *m_dialog; }
+    ProgramStarter &starter() { return *m_starter; }
     Document &document() { return *m_document; }
     QAction *action(const QString &name) const { return m_actions.value(name); }
     QToolBar *toolbar1() const { return m_toolbar; }
@@ -87,6 +90,8 @@ private:
     std::unique_ptr<DialogBackend> m_ownDialogs;
     std::unique_ptr<MsgBox> m_ownMsgBox;
     MsgBox *m_msgBox = nullptr;
+    std::unique_ptr<ProgramStarter> m_ownStarter;
+    ProgramStarter *m_starter = nullptr;
     std::unique_ptr<CommonDialog> m_dialog;
     std::unique_ptr<QtTextBox> m_text1;
     std::unique_ptr<Document> m_document;

@@ -1,6 +1,6 @@
 #include "autoindent.h"
 
-#include "app/editorstate.h"
+#include "core/editorstate.h"
 #include "platform/textbox.h"
 
 namespace ruko {

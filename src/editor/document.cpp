@@ -1,6 +1,6 @@
 #include "document.h"
 
-#include "app/editorstate.h"
+#include "core/editorstate.h"
 #include "platform/commondialog.h"
 #include "platform/msgbox.h"
 #include "platform/textbox.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "codec.h"
+#include "core/codec.h"
 
 #include <QString>
 #include <QStringList>

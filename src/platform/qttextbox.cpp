@@ -208,7 +208,7 @@ void EditorWidget::dropEvent(QDropEvent *e)
 
 QtTextBox::QtTextBox(QWidget *parent) : m_widget(new EditorWidget(this, parent))
 {
-    QObject::connect(m_widget->document(), &QTextDocument::contentsChange, m_widget,
+    QObject::connect(m_widget->document(), &QTextDocument::contentsChange, m_widget.data(),
                      [this](int, int removed, int added) {
                          m_cache = BlockSpan();
                          if (m_programEdit || (removed == 0 && added == 0))
@@ -218,11 +218,18 @@ QtTextBox::QtTextBox(QWidget *parent) : m_widget(new EditorWidget(this, parent))
                          // reported once control is back in the event loop.
                          if (m_eventDepth == 0)
                              QMetaObject::invokeMethod(
-                                 m_widget, [this] { flushPendingChange(); }, Qt::QueuedConnection);
+                                 m_widget.data(), [this] { flushPendingChange(); },
+                                 Qt::QueuedConnection);
                      });
 }
 
-QtTextBox::~QtTextBox() = default;
+QtTextBox::~QtTextBox()
+{
+    onKeyPress = nullptr;
+    onChange = nullptr;
+    onDrop = nullptr;
+    delete m_widget.data();
+}
 
 void QtTextBox::userEventFinished()
 {

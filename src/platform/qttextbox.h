@@ -5,6 +5,7 @@
 #include <QKeySequence>
 #include <QList>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTextBlock>
 
 namespace ruko {
@@ -38,13 +39,15 @@ private:
     QList<QKeySequence> m_reserved;
 };
 
+// The widget lives inside a window, but the box owns it: destroying the box
+// destroys the widget, so the widget never outlives what it points to.
 class QtTextBox : public TextBox
 {
 public:
     explicit QtTextBox(QWidget *parent = nullptr);
     ~QtTextBox() override;
 
-    EditorWidget *widget() const { return m_widget; }
+    EditorWidget *widget() const { return m_widget.data(); }
 
     QString text() const override;
     void setText(const QString &text) override;
@@ -107,7 +110,8 @@ private:
     void keyNotification(qint16 code) { notifyKey(code); }
     void dropNotification(const QStringList &paths) { notifyDrop(paths); }
 
-    EditorWidget *m_widget;
+    // The box owns its widget and deletes it first: the widget calls back into the box.
+    QPointer<EditorWidget> m_widget;
     bool m_programEdit = false;
     bool m_pendingChange = false;
     int m_eventDepth = 0;

@@ -1,5 +1,7 @@
 #include "settingsfile.h"
 
+#include "core/numbers.h"
+
 #include <QRegularExpression>
 #include <cmath>
 #include <limits>
@@ -156,63 +158,9 @@ QString flagLine(const QString &text)
 
 } // namespace
 
-double lenientNumber(QStringView text)
+QString numberRecordText(qint64 value)
 {
-    qsizetype i = 0;
-    const qsizetype n = text.size();
-    while (i < n && text.at(i) == QLatin1Char(' '))
-        ++i;
-    QString number;
-    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
-        number += text.at(i++);
-    auto digits = [&] {
-        bool any = false;
-        while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128) {
-            number += text.at(i++);
-            any = true;
-        }
-        return any;
-    };
-    bool mantissa = digits();
-    if (i < n && text.at(i) == QLatin1Char('.')) {
-        number += text.at(i++);
-        mantissa = digits() || mantissa;
-    }
-    if (!mantissa)
-        return 0;
-    if (i < n && (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e'))) {
-        qsizetype mark = i;
-        QString exponent = QStringLiteral("e");
-        ++i;
-        if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
-            exponent += text.at(i++);
-        const qsizetype before = i;
-        while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128)
-            exponent += text.at(i++);
-        if (i > before)
-            number += exponent;
-        else
-            i = mark;
-    }
-    bool ok = false;
-    const double v = number.toDouble(&ok);
-    return ok ? v : 0;
-}
-
-std::optional<qint64> roundHalfEven(double value, qint64 min, qint64 max)
-{
-    if (!std::isfinite(value))
-        return std::nullopt;
-    const double r = std::nearbyint(value); // the default rounding mode sends halves to even
-    if (r < double(min) || r > double(max))
-        return std::nullopt;
-    return qint64(r);
-}
-
-QString signedNumberText(qint64 value)
-{
-    return (value >= 0 ? QStringLiteral(" ") : QString()) + QString::number(value) +
-           QLatin1Char(' ');
+    return signedNumberText(value) + QLatin1Char(' ');
 }
 
 QString singleText(float value)
@@ -369,14 +317,14 @@ QString writeSettingsText(const SettingsValues &v)
         out += text;
         out += QLatin1String("\r\n");
     };
-    line(signedNumberText(v.jset));
+    line(numberRecordText(v.jset));
     if (v.jset != 0)
         line(flagLine(v.jdir));
-    line(signedNumberText(v.vset));
+    line(numberRecordText(v.vset));
     if (v.vset != 0)
         line(flagLine(v.vdir));
-    line(signedNumberText(v.aph));
-    line(signedNumberText(v.apw));
+    line(numberRecordText(v.aph));
+    line(numberRecordText(v.apw));
     line(singleText(v.width));
     line(singleText(v.height));
     line(singleText(v.top));
@@ -386,12 +334,12 @@ QString writeSettingsText(const SettingsValues &v)
     line(v.fontBold ? QStringLiteral("True") : QStringLiteral("False"));
     line(v.fontItalic ? QStringLiteral("True") : QStringLiteral("False"));
     line(singleText(v.fontSize));
-    line(signedNumberText(v.foreColor));
-    line(signedNumberText(v.backColor));
+    line(numberRecordText(v.foreColor));
+    line(numberRecordText(v.backColor));
     for (int i = 0; i < kSnippetSlots; ++i) {
         line(fieldText(v.bttext[i]));
         line(fieldText(v.btlabel[i]));
-        line(signedNumberText(v.btback[i]));
+        line(numberRecordText(v.btback[i]));
     }
     return out;
 }

@@ -83,10 +83,9 @@ SettingsReadResult readSettingsText(const QString &text, const SettingsValues &f
 // written are quoted, with inner double quotes doubled.
 QString writeSettingsText(const SettingsValues &values);
 
-// Helpers of the format, exposed for tests.
-double lenientNumber(QStringView text);
-std::optional<qint64> roundHalfEven(double value, qint64 min, qint64 max);
-QString signedNumberText(qint64 value);
+// Numbers as the file writes them, with a space in front (unless negative) and
+// one behind; exposed for tests.
+QString numberRecordText(qint64 value);
 QString singleText(float value);
 
 } // namespace ruko

@@ -1,6 +1,6 @@
 #include "settingsstore.h"
 
-#include "editor/codec.h"
+#include "core/codec.h"
 #include "platform/msgbox.h"
 
 #include <QCoreApplication>

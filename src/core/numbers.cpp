@@ -1,0 +1,70 @@
+#include "numbers.h"
+
+#include <cmath>
+
+namespace ruko {
+
+double lenientNumber(QStringView text)
+{
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n && text.at(i) == QLatin1Char(' '))
+        ++i;
+    QString number;
+    if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        number += text.at(i++);
+    auto digits = [&] {
+        bool any = false;
+        while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128) {
+            number += text.at(i++);
+            any = true;
+        }
+        return any;
+    };
+    bool mantissa = digits();
+    if (i < n && text.at(i) == QLatin1Char('.')) {
+        number += text.at(i++);
+        mantissa = digits() || mantissa;
+    }
+    if (!mantissa)
+        return 0;
+    if (i < n && (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e'))) {
+        qsizetype mark = i;
+        QString exponent = QStringLiteral("e");
+        ++i;
+        if (i < n && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+            exponent += text.at(i++);
+        const qsizetype before = i;
+        while (i < n && text.at(i).isDigit() && text.at(i).unicode() < 128)
+            exponent += text.at(i++);
+        if (i > before)
+            number += exponent;
+        else
+            i = mark;
+    }
+    bool ok = false;
+    const double v = number.toDouble(&ok);
+    return ok ? v : 0;
+}
+
+std::optional<qint64> roundHalfEven(double value, qint64 min, qint64 max)
+{
+    if (!std::isfinite(value))
+        return std::nullopt;
+    const double r = std::nearbyint(value); // the default rounding mode sends halves to even
+    if (r < double(min) || r > double(max))
+        return std::nullopt;
+    return qint64(r);
+}
+
+QString numberText(qint64 value)
+{
+    return QString::number(value);
+}
+
+QString signedNumberText(qint64 value)
+{
+    return (value >= 0 ? QStringLiteral(" ") : QString()) + QString::number(value);
+}
+
+} // namespace ruko

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <QStringView>
+#include <optional>
+
+namespace ruko {
+
+// The value of the number at the start of a text: spaces skipped, then sign,
+// digits, point and exponent as far as they fit; 0 when there is none.
+double lenientNumber(QStringView text);
+
+// Nearest whole number, halves to the even neighbour; nullopt outside [min, max].
+std::optional<qint64> roundHalfEven(double value, qint64 min, qint64 max);
+
+// "300", "-20".
+QString numberText(qint64 value);
+// " 300", "-20".
+QString signedNumberText(qint64 value);
+
+} // namespace ruko

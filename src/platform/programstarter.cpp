@@ -1,0 +1,28 @@
+#include "programstarter.h"
+
+#include <QFileInfo>
+#include <QProcess>
+
+namespace ruko {
+
+bool QtProgramStarter::start(const QString &program, const QStringList &arguments,
+                             const QString &workingFolder, QString *error)
+{
+    if (!workingFolder.isEmpty() && !QFileInfo(workingFolder).isDir()) {
+        *error = QStringLiteral("フォルダがありません: %1").arg(workingFolder);
+        return false;
+    }
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    if (!workingFolder.isEmpty())
+        process.setWorkingDirectory(workingFolder);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!process.startDetached()) {
+        *error = process.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace ruko

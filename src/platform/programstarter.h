@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace ruko {
+
+// Starts another program beside the editor: detached, never waited for, and
+// always from an argument list, so no shell ever reads a file name.
+class ProgramStarter
+{
+public:
+    virtual ~ProgramStarter() = default;
+    // An empty working folder keeps the editor's own. False, with the reason,
+    // when the program could not be started.
+    virtual bool start(const QString &program, const QStringList &arguments,
+                       const QString &workingFolder, QString *error) = 0;
+};
+
+class QtProgramStarter : public ProgramStarter
+{
+public:
+    bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
+               QString *error) override;
+};
+
+} // namespace ruko
