@@ -1,5 +1,5 @@
-#include "core/editorstate.h"
 #include "app/form1.h"
+#include "core/editorstate.h"
 #include "editor/autoindent.h"
 #include "fakes/faketextbox.h"
 #include "fakes/support.h"
@@ -142,8 +142,11 @@ private slots:
     void algorithm();
     void endToEnd_data();
     void endToEnd();
-    void undoTakesEnterAndItsTabsTogether();
+    void undoTakesTheKeyAndItsIndentTogether_data();
+    void undoTakesTheKeyAndItsIndentTogether();
     void caretBeyond16Bits();
+    void inputMethod_data();
+    void inputMethod();
 };
 
 void TstAutoIndent::algorithm()
@@ -223,20 +226,39 @@ void TstAutoIndent::endToEnd()
     form.state().dirty = kFalse;
 }
 
-void TstAutoIndent::undoTakesEnterAndItsTabsTogether()
+void TstAutoIndent::undoTakesTheKeyAndItsIndentTogether_data()
 {
+    QTest::addColumn<QString>("initial");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("enter and its tabs")
+        << "x\r\n\tif {" << int(Qt::Key_Return) << "x\r\n\tif {\r\n\t\t";
+    QTest::newRow("brace and its outdent") << "x\r\n\t\t" << int(Qt::Key_BraceRight) << "x\r\n\t}";
+    QTest::newRow("brace down a chain") << "x\r\n\t}\t}\t" << int(Qt::Key_BraceRight) << "x\r\n}}}";
+}
+
+void TstAutoIndent::undoTakesTheKeyAndItsIndentTogether()
+{
+    QFETCH(QString, initial);
+    QFETCH(int, key);
+    QFETCH(QString, after);
     QWidget window;
     QtTextBox box(&window);
     EditorState state;
     box.onKeyPress = [&](qint16 k) { autoIndentKeyPress(state, k); };
     box.onChange = [&] { autoIndentChange(state, box); };
     window.show();
-    box.setText(QStringLiteral("x\r\n\tif {"));
+    box.setText(initial);
     box.setSelStart(box.length());
-    QTest::keyClick(box.widget(), Qt::Key_Return);
-    QCOMPARE(box.text(), QStringLiteral("x\r\n\tif {\r\n\t\t"));
+    if (key == Qt::Key_BraceRight)
+        QTest::keyClicks(box.widget(), QStringLiteral("}"));
+    else
+        QTest::keyClick(box.widget(), Qt::Key(key));
+    QCOMPARE(box.text(), after);
     QTest::keyClick(box.widget(), Qt::Key_Z, Qt::ControlModifier);
-    QCOMPARE(box.text(), QStringLiteral("x\r\n\tif {"));
+    QCOMPARE(box.text(), initial);
+    QTest::keyClick(box.widget(), Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(box.text(), after);
     box.onKeyPress = nullptr;
     box.onChange = nullptr;
 }
@@ -251,6 +273,79 @@ void TstAutoIndent::caretBeyond16Bits()
     f.press(QStringLiteral("\r}"));
     QCOMPARE(f.box.text(), text + QStringLiteral("\r\n\t\t}"));
     QCOMPARE(f.box.selStart(), text.size() + 5);
+}
+
+void TstAutoIndent::inputMethod_data()
+{
+    QTest::addColumn<QString>("preedit"); // shown first, before the commit
+    QTest::addColumn<QString>("commit");  // empty: the composition is cancelled
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("lastkey");
+    QTest::addColumn<int>("changes");
+    // The text starts as "x", CR LF, TAB with the caret at its end and lastkey at 125.
+    QTest::newRow("preedit cancelled") << "か"
+                                       << ""
+                                       << "x\r\n\t" << 125 << 0;
+    QTest::newRow("preedit committed") << "か"
+                                       << "か"
+                                       << "x\r\n\tか" << 0x304B << 1;
+    QTest::newRow("full-width brace") << "｝"
+                                      << "｝"
+                                      << "x\r\n\t｝" << 0xFF5D << 1;
+    QTest::newRow("brace") << ""
+                           << "}"
+                           << "x\r\n}" << 125 << 2;
+    QTest::newRow("two characters, one change each") << "あい"
+                                                     << "あい"
+                                                     << "x\r\n\tあい" << 0x3044 << 2;
+}
+
+// Japanese arrives through an input method: only what is committed is typed.
+void TstAutoIndent::inputMethod()
+{
+    QFETCH(QString, preedit);
+    QFETCH(QString, commit);
+    QFETCH(QString, text);
+    QFETCH(int, lastkey);
+    QFETCH(int, changes);
+    QTemporaryDir dir;
+    Window w(dir.path());
+    Form1 &form = *w.form;
+    form.show();
+    QWidget *editor = form.text1Box().widget();
+    editor->setFocus();
+    const QString initial = QStringLiteral("x\r\n\t");
+    form.text1().setText(initial);
+    form.text1().setSelStart(initial.size());
+    form.state().lastkey = 125;
+    form.state().dirty = kFalse;
+    int seen = 0;
+    auto handler = std::exchange(form.text1().onChange, nullptr);
+    form.text1().onChange = [&] {
+        ++seen;
+        handler();
+    };
+    if (!preedit.isEmpty()) {
+        QInputMethodEvent composing(preedit, {});
+        QApplication::sendEvent(editor, &composing);
+        QCOMPARE(form.text1().text(), initial);
+        QCOMPARE(form.text1().length(), qint64(initial.size()));
+    }
+    QInputMethodEvent done;
+    done.setCommitString(commit);
+    QApplication::sendEvent(editor, &done);
+    QCOMPARE(form.text1().text(), text);
+    QCOMPARE(form.text1().selStart(), qint64(text.size()));
+    QCOMPARE(form.state().lastkey, qint16(lastkey));
+    QCOMPARE(seen, changes);
+    QCOMPARE(form.state().dirty, changes ? kTrue : kFalse);
+    if (changes) {
+        // The commit and what the handler did to it go back in one step.
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(form.text1().text(), initial);
+    }
+    form.text1().onChange = handler;
+    form.state().dirty = kFalse;
 }
 
 QTEST_MAIN(TstAutoIndent)

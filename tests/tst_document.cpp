@@ -1,11 +1,12 @@
-#include "core/editorstate.h"
 #include "core/codec.h"
+#include "core/editorstate.h"
 #include "editor/document.h"
 #include "fakes/faketextbox.h"
 #include "fakes/support.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/stat.h>
 
 using namespace ruko;
 using namespace ruko::test;
@@ -52,6 +53,7 @@ private slots:
     void savedocWithoutFileCancelled();
     void unencodableCharacterStopsTheSave();
     void failedWritesKeepStateAndTellThePath();
+    void unreadableFilesLeaveTheText_data();
     void unreadableFilesLeaveTheText();
     void dropOpensTheFirstFile();
     void longTextsAreSaved();
@@ -293,20 +295,50 @@ void TstDocument::failedWritesKeepStateAndTellThePath()
     QVERIFY(QFileInfo(path("folder.java")).isDir());
 }
 
+void TstDocument::unreadableFilesLeaveTheText_data()
+{
+    QTest::addColumn<QString>("name");   // under the test folder, or an absolute path
+    QTest::addColumn<QString>("reason"); // part of the message
+    QTest::newRow("missing") << "missing.java"
+                             << "";
+    QTest::newRow("no known encoding") << "binary.java"
+                                       << "文字コード";
+    QTest::newRow("line separator") << "u2028.java"
+                                    << "2 行目に、編集できない文字 U+2028";
+    QTest::newRow("paragraph separator") << "u2029.java"
+                                         << "1 行目に、編集できない文字 U+2029";
+    QTest::newRow("frame mark") << "fdd0.java"
+                                << "3 行目に、編集できない文字 U+FDD0";
+    QTest::newRow("folder") << "folder.java"
+                            << "通常のファイルではありません";
+    QTest::newRow("fifo") << "fifo.java"
+                          << "通常のファイルではありません";
+    QTest::newRow("device") << "/dev/zero"
+                            << "通常のファイルではありません";
+}
+
 void TstDocument::unreadableFilesLeaveTheText()
 {
+    QFETCH(QString, name);
+    QFETCH(QString, reason);
     writeBytes(path("binary.java"), QByteArray::fromHex("ff80ff"));
-    for (const QString &name : {QStringLiteral("missing.java"), QStringLiteral("binary.java")}) {
-        Env env;
-        env.box.setText(QStringLiteral("keep"));
-        env.st.dirty = kFalse;
-        env.box.dropFiles({path(name)});
-        QCOMPARE(env.box.text(), QStringLiteral("keep"));
-        QCOMPARE(env.st.fhave, 0);
-        QCOMPARE(env.st.dirty, kFalse);
-        QCOMPARE(env.msg.shown.size(), 1);
-        QVERIFY(env.msg.shown.at(0).text.contains(path(name)));
-    }
+    writeBytes(path("u2028.java"), (QStringLiteral("a\r\nb") + QChar(0x2028) + QStringLiteral("c")).toUtf8());
+    writeBytes(path("u2029.java"), (QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b")).toUtf8());
+    writeBytes(path("fdd0.java"), (QStringLiteral("a\nb\rc") + QChar(0xFDD0)).toUtf8());
+    QDir(m_dir.path()).mkdir("folder.java");
+    if (!QFileInfo::exists(path("fifo.java")))
+        QCOMPARE(::mkfifo(QFile::encodeName(path("fifo.java")).constData(), 0600), 0);
+    const QString file = name.startsWith('/') ? name : path(name);
+    Env env;
+    env.box.setText(QStringLiteral("keep"));
+    env.st.dirty = kFalse;
+    env.box.dropFiles({file}); // a FIFO would block here if it were opened for reading
+    QCOMPARE(env.box.text(), QStringLiteral("keep"));
+    QCOMPARE(env.st.fhave, 0);
+    QCOMPARE(env.st.dirty, kFalse);
+    QCOMPARE(env.msg.shown.size(), 1);
+    QVERIFY(env.msg.shown.at(0).text.contains(file));
+    QVERIFY2(env.msg.shown.at(0).text.contains(reason), qPrintable(env.msg.shown.at(0).text));
 }
 
 void TstDocument::dropOpensTheFirstFile()

@@ -1,12 +1,18 @@
 #include "fakes/fakedialogs.h"
 #include "fakes/faketextbox.h"
+#include "fakes/support.h"
 #include "platform/commondialog.h"
+#include "platform/qtdialogs.h"
 #include "platform/qttextbox.h"
 #include "platform/twips.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QMimeData>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 #include <functional>
 #include <memory>
@@ -216,6 +222,7 @@ private slots:
     void filterConversion_data();
     void filterConversion();
     void dialogPropertiesAreSticky();
+    void qtFileDialogs();
     void twips();
 };
 
@@ -252,12 +259,16 @@ void TstPlatform::qtShiftEnterAndPasteGiveOrdinaryBreaks()
     QCOMPARE(h.log, (QStringList{"key 13", "change 4"}));
 
     h.log.clear();
-    QGuiApplication::clipboard()->setText(QStringLiteral("1\n2\r3\r\n4") +
-                                          QChar(QChar::LineSeparator) + QStringLiteral("5"));
+    // The widget's own separators never enter the text: every position agrees with text().
+    QGuiApplication::clipboard()->setText(
+        QStringLiteral("1\n2\r3\r\n4") + QChar(QChar::LineSeparator) + QStringLiteral("5") +
+        QChar(QChar::ParagraphSeparator) + QStringLiteral("6") + QChar(0xFDD0) + QChar(0xFDD1));
     h.real->widget()->paste();
-    QCOMPARE(h.box().text(), QStringLiteral("ab\r\n1\r\n2\r\n3\r\n4\r\n5"));
+    QCOMPARE(h.box().text(), QStringLiteral("ab\r\n1\r\n2\r\n3\r\n4\r\n5\r\n6"));
+    QCOMPARE(h.box().length(), qint64(h.box().text().size()));
+    QCOMPARE(h.box().charAt(h.box().length()), QChar(u'6'));
     // paste() called as a slot, outside any event: reported from the event loop.
-    QTRY_COMPARE(h.log, QStringList{"change 17"});
+    QTRY_COMPARE(h.log, QStringList{"change 20"});
 }
 
 void TstPlatform::qtDropHandsOverFilesOnly()
@@ -333,6 +344,43 @@ void TstPlatform::dialogPropertiesAreSticky()
     QCOMPARE(script.shown.at(1).fileName, QStringLiteral("/a/b.java"));
     QCOMPARE(dialog.FileName, QStringLiteral("/a/b.java"));
     QVERIFY(dialog.CancelError);
+}
+
+void TstPlatform::qtFileDialogs()
+{
+    // The real dialogs, answered as a user would: the type reads as its description.
+    QtDialogBackend backend;
+    CommonDialog dialog(&backend);
+    dialog.Filter = QStringLiteral("Javaソースファイル(*.java)|*.java");
+    QTemporaryDir dir;
+    const QString chosen = dir.filePath(QStringLiteral("Hello.java"));
+    QStringList types;
+    auto answer = [&](bool accept) {
+        QTimer::singleShot(0, [&, accept] {
+            QTRY_VERIFY(qobject_cast<QFileDialog *>(QApplication::activeModalWidget()));
+            auto *fd = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            auto *combo = fd->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+            QVERIFY(combo);
+            types.clear();
+            for (int i = 0; i < combo->count(); ++i)
+                types << combo->itemText(i);
+            if (accept) {
+                fd->selectFile(chosen);
+                QMetaObject::invokeMethod(fd, "accept");
+            } else {
+                fd->reject();
+            }
+        });
+    };
+    answer(true);
+    QVERIFY(dialog.ShowSave());
+    QCOMPARE(types, QStringList{QStringLiteral("Javaソースファイル(*.java)")});
+    QCOMPARE(dialog.FileName, chosen);
+    writeBytes(chosen, "x");
+    answer(false);
+    QVERIFY(!dialog.ShowOpen());
+    QCOMPARE(types, QStringList{QStringLiteral("Javaソースファイル(*.java)")});
+    QCOMPARE(dialog.FileName, chosen);
 }
 
 void TstPlatform::twips()

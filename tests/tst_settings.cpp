@@ -43,11 +43,12 @@ struct Recorder : SettingsTarget
 {
     QStringList fontNames;
     QList<int> records;
-    void applyRecord(SettingsRecord record, int, const SettingsValues &v) override
+    bool applyRecord(SettingsRecord record, int, const SettingsValues &v) override
     {
         records << record;
         if (record == RecFontName1 || record == RecFontName2)
             fontNames << v.fontName;
+        return true;
     }
 };
 
@@ -458,8 +459,9 @@ void TstSettings::damagedFileIsKeptAside()
     form.show();
     QVERIFY(form.close());
     QCOMPARE(readBytes(dir.filePath("st.dat.bad")), damaged);
+    SettingsValues reread;
     QVERIFY(!readSettingsText(QString::fromUtf8(readBytes(dir.filePath("st.dat"))),
-                              SettingsValues(), nullptr, new SettingsValues)
+                              SettingsValues(), nullptr, &reread)
                  .damaged);
 }
 

@@ -15,10 +15,12 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMoveEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
@@ -88,6 +90,8 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     m_text1->onDrop = [this](const QStringList &paths) { m_document->dropFiles(paths); };
 
     m_settings = std::make_unique<SettingsStore>(m_settingsDir, *m_msgBox);
+    if (options.settingsDir.isEmpty() && m_settingsDir != programSettingsFolder())
+        m_settings->setReadFolder(programSettingsFolder());
     m_document = std::make_unique<Document>(m_state, *m_text1, *m_dialog, *m_msgBox,
                                             [this](const QString &c) { setWindowTitle(c); });
 
@@ -268,7 +272,7 @@ void Form1::readsettings()
     m_settings->readsettings(*this);
 }
 
-void Form1::applyRecord(SettingsRecord record, int slot, const SettingsValues &v)
+bool Form1::applyRecord(SettingsRecord record, int slot, const SettingsValues &v)
 {
     switch (record) {
     case RecJset:
@@ -300,7 +304,7 @@ void Form1::applyRecord(SettingsRecord record, int slot, const SettingsValues &v
         break;
     case RecLeft:
         setLeftTwips(v.left);
-        break;
+        return placeOnAScreen();
     case RecFontName1:
     case RecFontName2:
         m_text1->setFontName(v.fontName);
@@ -330,6 +334,27 @@ void Form1::applyRecord(SettingsRecord record, int slot, const SettingsValues &v
         m_state.btback[slot] = v.btback[slot];
         break;
     }
+    return true;
+}
+
+bool Form1::placeOnAScreen()
+{
+    // Some of the window's title bar must lie on a screen, or it cannot be moved back.
+    const QRect grip(m_left.pixels, m_top.pixels, qMax(1, m_width.pixels), 32);
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    for (const QScreen *screen : screens) {
+        if (screen->availableGeometry().intersects(grip))
+            return true;
+    }
+    const QScreen *primary = QGuiApplication::primaryScreen();
+    if (!primary)
+        return true;
+    const QRect area = primary->availableGeometry();
+    setLeftTwips(pixelsToTwips(
+        area.left() + qMax(0, qMin(twipsToPixels(kDesignLeft), area.width() - m_width.pixels))));
+    setTopTwips(pixelsToTwips(
+        area.top() + qMax(0, qMin(twipsToPixels(kDesignTop), area.height() - m_height.pixels))));
+    return false;
 }
 
 SettingsValues Form1::currentSettings() const

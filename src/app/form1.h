@@ -82,7 +82,8 @@ private:
     void Text1_Change();
     void readsettings();
     void writesettings();
-    void applyRecord(SettingsRecord record, int slot, const SettingsValues &values) override;
+    bool applyRecord(SettingsRecord record, int slot, const SettingsValues &values) override;
+    bool placeOnAScreen();
     QSize frameExtra() const;
     void honourRequestedSize();
 

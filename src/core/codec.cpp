@@ -1,5 +1,6 @@
 #include "codec.h"
 
+#include <QIODevice>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
@@ -66,6 +67,64 @@ bool decodeGuessing(const QByteArray &bytes, QString *out, TextEncoding *encodin
 {
     for (TextEncoding candidate : {TextEncoding::System, TextEncoding::ShiftJis}) {
         if (decodeStrict(bytes, candidate, out)) {
+            *encoding = candidate;
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// CR and LF are never part of a multi-byte sequence, in UTF-8 or in Shift-JIS,
+// so the bytes up to the last of them decode on their own.
+qsizetype lastLineEnd(const QByteArray &bytes)
+{
+    for (qsizetype i = bytes.size() - 1; i >= 0; --i) {
+        if (bytes.at(i) == '\n' || bytes.at(i) == '\r')
+            return i;
+    }
+    return -1;
+}
+
+bool decodeDeviceStrict(QIODevice &device, TextEncoding encoding, QString *out)
+{
+    constexpr qint64 kPiece = 1 << 20;
+    QStringDecoder decoder = makeDecoder(encoding);
+    if (!decoder.isValid() || !device.seek(0))
+        return false;
+    QString text;
+    if (device.size() > 0)
+        text.reserve(qsizetype(qMin<qint64>(device.size(), qint64(1) << 30)));
+    QByteArray pending;
+    auto decodePart = [&](QByteArrayView part) {
+        text.append(decoder.decode(part));
+        return !decoder.hasError();
+    };
+    for (;;) {
+        const QByteArray piece = device.read(kPiece);
+        if (piece.isEmpty())
+            break;
+        pending.append(piece);
+        const qsizetype end = lastLineEnd(pending);
+        if (end < 0)
+            continue;
+        if (!decodePart(QByteArrayView(pending).first(end + 1)))
+            return false;
+        pending.remove(0, end + 1);
+    }
+    if (!pending.isEmpty() && !decodePart(pending))
+        return false;
+    *out = std::move(text);
+    return true;
+}
+
+} // namespace
+
+bool decodeDeviceGuessing(QIODevice &device, QString *out, TextEncoding *encoding)
+{
+    for (TextEncoding candidate : {TextEncoding::System, TextEncoding::ShiftJis}) {
+        if (decodeDeviceStrict(device, candidate, out)) {
             *encoding = candidate;
             return true;
         }

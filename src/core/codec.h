@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringView>
 
+class QIODevice;
+
 namespace ruko {
 
 // The system's narrow code page (UTF-8 on Linux), or Shift-JIS for files that
@@ -16,6 +18,11 @@ bool encodeStrict(QStringView text, TextEncoding encoding, QByteArray *out);
 
 // Decodes a file's bytes in the system code page, else as Shift-JIS.
 bool decodeGuessing(const QByteArray &bytes, QString *out, TextEncoding *encoding);
+
+// The same over a readable, seekable device, read piece by piece: decoding stops
+// at the first invalid sequence, so a large file of no known text is refused at
+// once, and no second copy of the whole file is ever held.
+bool decodeDeviceGuessing(QIODevice &device, QString *out, TextEncoding *encoding);
 
 // File text to the editor's text: every line (ended by CR LF, a lone CR or a
 // lone LF, or by the end of the file) followed by CR LF.

@@ -44,7 +44,11 @@ double lenientNumber(QStringView text)
     }
     bool ok = false;
     const double v = number.toDouble(&ok);
-    return ok ? v : 0;
+    // A well-formed number fails only out of range: an overflow stays infinite,
+    // so that no conversion takes it for a value, and an underflow is 0.
+    if (!ok)
+        return std::isinf(v) ? v : 0.0;
+    return v;
 }
 
 std::optional<qint64> roundHalfEven(double value, qint64 min, qint64 max)

@@ -39,15 +39,32 @@ void indentNewLine(EditorState &state, TextBox &text1, qint64 s)
     state.lastkey = 0;
 }
 
+// Set while the brace rule writes the result of a whole chain: the change that
+// write raises must only mark the text, as the inner levels it stands for did.
+bool g_inBraceChain = false;
+
 void outdentBrace(TextBox &text1, qint64 s)
 {
-    const qint64 b = s - 1; // the character just before the brace
-    if (text1.charAt(b) != QChar(kTab))
+    // Each TAB removed before a brace exposes the one before it: down an unbroken
+    // run of TAB "}" pairs every TAB goes, and the caret ends after the typed brace.
+    // The run is measured first and removed in one write, so a long run costs one
+    // pass over its line instead of one per pair.
+    qint64 pairs = 0;
+    for (qint64 at = s;
+         at >= 2 && text1.charAt(at) == QChar(kCloseBrace) && text1.charAt(at - 1) == QChar(kTab);
+         at -= 2)
+        ++pairs;
+    if (pairs == 0)
         return;
-    text1.setSelStart(b - 1);
-    text1.setSelLength(1);
-    text1.setSelText(QString());
-    text1.setSelStart(text1.selStart() + 1);
+    const qint64 start = s - 2 * pairs; // the caret before the first TAB of the run
+    text1.setSelStart(start);
+    text1.setSelLength(2 * pairs);
+    {
+        g_inBraceChain = true;
+        text1.setSelText(QString(pairs, QChar(kCloseBrace)));
+        g_inBraceChain = false;
+    }
+    text1.setSelStart(start + pairs);
 }
 
 } // namespace
@@ -60,6 +77,8 @@ void autoIndentKeyPress(EditorState &state, qint16 keyAscii)
 void autoIndentChange(EditorState &state, TextBox &text1)
 {
     state.dirty = kTrue;
+    if (g_inBraceChain)
+        return;
     const qint64 s = text1.selStart();
     if (s < 2)
         return;

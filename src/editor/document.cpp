@@ -1,5 +1,6 @@
 #include "document.h"
 
+#include "core/checkedfile.h"
 #include "core/editorstate.h"
 #include "platform/commondialog.h"
 #include "platform/msgbox.h"
@@ -7,7 +8,15 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSaveFile>
+#include <QFileInfo>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace ruko {
 
@@ -51,24 +60,93 @@ QString commandLinePath(const QString &argument)
     return argument;
 }
 
-bool readDocumentFile(const QString &path, QString *text, TextEncoding *encoding, QString *error)
+namespace {
+
+// Opens only a regular file: a FIFO or a device would block or never end.
+bool openRegularFile(QFile &file, QString *error)
 {
-    QFile file(path);
+#ifdef Q_OS_UNIX
+    const int fd =
+        ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        *error = QString::fromLocal8Bit(std::strerror(errno));
+        return false;
+    }
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        *error = QStringLiteral("通常のファイルではありません。");
+        return false;
+    }
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        *error = file.errorString();
+        return false;
+    }
+    return true;
+#else
+    if (!QFileInfo(file.fileName()).isFile()) {
+        *error = QStringLiteral("通常のファイルではありません。");
+        return false;
+    }
     if (!file.open(QIODevice::ReadOnly)) {
         *error = file.errorString();
         return false;
     }
+    return true;
+#endif
+}
+
+// The text widget keeps these as its own separators and would give back line
+// breaks for them, so a file holding one is not opened rather than changed.
+bool isWidgetSeparator(char16_t u)
+{
+    return u == 0x2028 || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1;
+}
+
+bool findWidgetSeparator(QStringView text, qint64 *line, char16_t *character)
+{
+    qint64 lineNo = 1;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        if (u == u'\r') {
+            ++lineNo;
+            if (i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else if (u == u'\n') {
+            ++lineNo;
+        } else if (isWidgetSeparator(u)) {
+            *line = lineNo;
+            *character = u;
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool readDocumentFile(const QString &path, QString *text, TextEncoding *encoding, QString *error)
+{
+    QFile file(path);
+    if (!openRegularFile(file, error))
+        return false;
     QString decoded;
-    {
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError) {
-            *error = file.errorString();
-            return false;
-        }
-        if (!decodeGuessing(bytes, &decoded, encoding)) {
-            *error = QStringLiteral("文字コードを判別できません。");
-            return false;
-        }
+    if (!decodeDeviceGuessing(file, &decoded, encoding)) {
+        *error = file.error() != QFileDevice::NoError
+                     ? file.errorString()
+                     : QStringLiteral("文字コードを判別できません。");
+        return false;
+    }
+    qint64 line = 0;
+    char16_t separator = 0;
+    if (findWidgetSeparator(decoded, &line, &separator)) {
+        *error = QStringLiteral("%1 行目に、編集できない文字 U+%2 があります。")
+                     .arg(line)
+                     .arg(QString::number(uint(separator), 16)
+                              .toUpper()
+                              .rightJustified(4, QLatin1Char('0')));
+        return false;
     }
     *text = fileTextToEditorText(std::move(decoded));
     return true;
@@ -141,10 +219,8 @@ bool Document::writeTo(const QString &path)
                       .arg(QDir::toNativeSeparators(path)));
         return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
+    QString reason;
+    if (!writeFileChecked(path, bytes, &reason)) {
         showError(QStringLiteral("ファイルを保存できませんでした。\n%1\n%2")
                       .arg(QDir::toNativeSeparators(path), reason));
         return false;

@@ -10,14 +10,22 @@
 
 namespace ruko {
 
+namespace {
+
+// The file type reads as its description alone, without the pattern repeated.
+constexpr QFileDialog::Options kFileDialogOptions = QFileDialog::HideNameFilterDetails;
+
+} // namespace
+
 QtDialogBackend::QtDialogBackend(QWidget *parent) : m_parent(parent) {}
 
 QtDialogBackend::~QtDialogBackend() = default;
 
 bool QtDialogBackend::showOpen(CommonDialog &dialog)
 {
-    const QString path = QFileDialog::getOpenFileName(m_parent, QString(), dialog.FileName,
-                                                      filterToQt(dialog.Filter));
+    const QString path =
+        QFileDialog::getOpenFileName(m_parent, QString(), dialog.FileName,
+                                     filterToQt(dialog.Filter), nullptr, kFileDialogOptions);
     if (path.isEmpty())
         return false;
     dialog.FileName = path;
@@ -26,8 +34,9 @@ bool QtDialogBackend::showOpen(CommonDialog &dialog)
 
 bool QtDialogBackend::showSave(CommonDialog &dialog)
 {
-    const QString path = QFileDialog::getSaveFileName(m_parent, QString(), dialog.FileName,
-                                                      filterToQt(dialog.Filter));
+    const QString path =
+        QFileDialog::getSaveFileName(m_parent, QString(), dialog.FileName,
+                                     filterToQt(dialog.Filter), nullptr, kFileDialogOptions);
     if (path.isEmpty())
         return false;
     dialog.FileName = path;

@@ -62,6 +62,8 @@ QString normalizeBreaks(const QString &text)
                 ++i;
         } else if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
             out.append(QLatin1Char('\n'));
+        } else if (c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1) {
+            // The widget's own frame marks: never part of a text.
         } else {
             out.append(c);
         }
@@ -133,7 +135,7 @@ void EditorWidget::keyPressEvent(QKeyEvent *e)
         return;
     }
     if (key == Qt::Key_Delete) {
-        QPlainTextEdit::keyPressEvent(e);
+        asOneUndoStep([&] { QPlainTextEdit::keyPressEvent(e); });
         return;
     }
     if (key == Qt::Key_Backspace) {
@@ -151,15 +153,80 @@ void EditorWidget::keyPressEvent(QKeyEvent *e)
             if (c.unicode() >= 32 && c.unicode() != 127)
                 m_box->keyNotification(qint16(c.unicode()));
         }
+        if (text.contains(QLatin1Char('}'))) {
+            asOneUndoStep([&] { QPlainTextEdit::keyPressEvent(e); });
+            return;
+        }
     }
     QPlainTextEdit::keyPressEvent(e);
 }
 
+template <typename F> void EditorWidget::asOneUndoStep(F edit)
+{
+    // Qt keeps a lone typed character out of any edit block, and the indentation
+    // the change handler adds could not join it in one undo step.
+    QTextCursor block = textCursor();
+    block.beginEditBlock();
+    edit();
+    block.endEditBlock();
+}
+
 void EditorWidget::inputMethodEvent(QInputMethodEvent *e)
 {
-    for (QChar c : e->commitString())
-        m_box->keyNotification(qint16(c.unicode()));
-    QPlainTextEdit::inputMethodEvent(e);
+    // A composition shown in the line is no edit; Qt still reports it as a content
+    // change, so those reports are held back. Only the committed text is typed,
+    // one character at a time as from the keyboard.
+    QInputMethodEvent preedit(e->preeditString(), e->attributes());
+    const QString commit = normalizeBreaks(e->commitString());
+    if (commit.isEmpty() && e->replacementLength() == 0) {
+        m_box->quietly([&] { QPlainTextEdit::inputMethodEvent(&preedit); });
+        e->accept();
+        return;
+    }
+    m_box->quietly([this] {
+        QInputMethodEvent clear;
+        QPlainTextEdit::inputMethodEvent(&clear);
+    });
+    QTextCursor cursor = textCursor();
+    if (e->replacementLength() > 0) {
+        const int from = cursor.position() + e->replacementStart();
+        cursor.setPosition(qMax(0, from));
+        cursor.setPosition(qMin(from + e->replacementLength(), document()->characterCount() - 1),
+                           QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+    }
+    bool first = true;
+    for (qsizetype i = 0; i < commit.size(); ++i) {
+        QString unit(commit.at(i));
+        if (commit.at(i).isHighSurrogate() && i + 1 < commit.size())
+            unit += commit.at(++i);
+        for (QChar c : unit)
+            m_box->keyNotification(qint16(c.unicode()));
+        // One commit is one undo step, though each character is reported alone.
+        QTextCursor edit = textCursor();
+        if (std::exchange(first, false))
+            edit.beginEditBlock();
+        else
+            edit.joinPreviousEditBlock();
+        if (unit == QLatin1String("\n"))
+            edit.insertBlock();
+        else
+            edit.insertText(unit);
+        edit.endEditBlock();
+        setTextCursor(edit);
+        m_box->flushPendingChange();
+    }
+    if (commit.isEmpty() && textCursor().hasSelection()) {
+        asOneUndoStep([this] {
+            QTextCursor c = textCursor();
+            c.removeSelectedText();
+            setTextCursor(c);
+        });
+        m_box->flushPendingChange();
+    }
+    ensureCursorVisible();
+    m_box->quietly([&] { QPlainTextEdit::inputMethodEvent(&preedit); });
+    e->accept();
 }
 
 bool EditorWidget::canInsertFromMimeData(const QMimeData *source) const

@@ -35,6 +35,7 @@ protected:
 
 private:
     bool isReserved(const QKeyEvent *e) const;
+    template <typename F> void asOneUndoStep(F edit);
     QtTextBox *m_box;
     QList<QKeySequence> m_reserved;
 };
@@ -108,6 +109,15 @@ private:
     void userEventFinished();
     void flushPendingChange();
     void keyNotification(qint16 code) { notifyKey(code); }
+    // Runs a widget step whose content reports are no edit of the text.
+    template <typename F> void quietly(F step)
+    {
+        const bool was = m_programEdit;
+        m_programEdit = true;
+        step();
+        m_programEdit = was;
+        m_cache = BlockSpan();
+    }
     void dropNotification(const QStringList &paths) { notifyDrop(paths); }
 
     // The box owns its widget and deletes it first: the widget calls back into the box.

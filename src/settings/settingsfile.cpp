@@ -1,5 +1,6 @@
 #include "settingsfile.h"
 
+#include "core/codec.h"
 #include "core/numbers.h"
 
 #include <QRegularExpression>
@@ -171,11 +172,38 @@ QString singleText(float value)
     return (value >= 0 ? QStringLiteral(" ") : QString()) + text + QLatin1Char(' ');
 }
 
-SettingsReadResult readSettingsText(const QString &text, const SettingsValues &fallback,
-                                    SettingsTarget *target, SettingsValues *out)
+QString decodeSettingsBytes(const QByteArray &bytes, QList<int> *badLines)
+{
+    QString text;
+    TextEncoding encoding;
+    if (decodeGuessing(bytes, &text, &encoding))
+        return text;
+    text.clear();
+    int lineNo = 0;
+    for (qsizetype start = 0; start < bytes.size();) {
+        qsizetype end = bytes.indexOf('\n', start);
+        end = end < 0 ? bytes.size() : end + 1;
+        const QByteArray line = bytes.mid(start, end - start);
+        ++lineNo;
+        QString decoded;
+        if (!decodeGuessing(line, &decoded, &encoding)) {
+            badLines->append(lineNo);
+            decoded = QString::fromUtf8(line);
+        }
+        text += decoded;
+        start = end;
+    }
+    return text;
+}
+
+SettingsReadResult readSettingsText(const QString &fileText, const SettingsValues &fallback,
+                                    SettingsTarget *target, SettingsValues *out,
+                                    const QList<int> &badLines)
 {
     SettingsValues &v = *out;
     SettingsReadResult result;
+    // A byte order mark from an editor is no part of record 1.
+    const QString text = fileText.startsWith(QChar(0xFEFF)) ? fileText.mid(1) : fileText;
     RecordReader reader(text);
     int recordNo = 0;
 
@@ -186,9 +214,9 @@ SettingsReadResult readSettingsText(const QString &text, const SettingsValues &f
             result.badLine = line;
         }
     };
-    auto apply = [&](SettingsRecord record, int slot) {
-        if (target)
-            target->applyRecord(record, slot, v);
+    auto apply = [&](SettingsRecord record, int slot, int line) {
+        if (target && !target->applyRecord(record, slot, v))
+            fail(line);
     };
     // One record: read, convert, or fall back; then apply.
     auto fieldRecord = [&](SettingsRecord record, int slot, auto convert, auto assign,
@@ -197,7 +225,7 @@ SettingsReadResult readSettingsText(const QString &text, const SettingsValues &f
         const int line = reader.line();
         const std::optional<QString> raw = reader.field();
         bool ok = false;
-        if (raw) {
+        if (raw && !badLines.contains(line)) {
             const auto converted = convert(*raw);
             if (converted) {
                 assign(*converted);
@@ -208,10 +236,13 @@ SettingsReadResult readSettingsText(const QString &text, const SettingsValues &f
             fail(raw ? line : 0);
             fallbackAssign();
         }
-        apply(record, slot);
+        apply(record, slot, raw ? line : 0);
     };
     auto as16 = [](const QString &f) { return roundHalfEven(lenientNumber(f), -32768, 32767); };
-    auto asSingle = [](const QString &f) { return toSingle(lenientNumber(f)); };
+    auto asMeasure = [](const QString &f) -> std::optional<float> {
+        const auto x = toSingle(lenientNumber(f));
+        return x && std::fabs(*x) <= kMaxWindowTwips ? x : std::nullopt;
+    };
     auto asText = [](const QString &f) { return std::optional<QString>(f); };
     auto asColor = [](const QString &f) -> std::optional<qint64> {
         const auto n = strictNumber(f);
@@ -228,10 +259,11 @@ SettingsReadResult readSettingsText(const QString &text, const SettingsValues &f
         const std::optional<QString> raw = reader.wholeLine();
         bool folderFollows = false;
         std::optional<qint64> value;
-        if (raw) {
+        if (raw && !badLines.contains(line)) {
             const double number = lenientNumber(*raw);
-            folderFollows = number != 0;
             value = roundHalfEven(number, 0, 255);
+            // The writer puts a folder line after every flag that is not 0.
+            folderFollows = value ? *value != 0 : number != 0;
         }
         if (value) {
             flag = quint8(*value);
@@ -241,18 +273,19 @@ SettingsReadResult readSettingsText(const QString &text, const SettingsValues &f
             if (!raw)
                 folderFollows = fbFlag != 0;
         }
-        apply(flagRec, 0);
+        apply(flagRec, 0, line);
         if (!folderFollows)
             return;
         ++recordNo;
+        const int folderLine = reader.line();
         const std::optional<QString> folder = reader.wholeLine();
-        if (folder) {
+        if (folder && !badLines.contains(folderLine)) {
             dir = *folder;
         } else {
-            fail(0);
+            fail(folder ? folderLine : 0);
             dir = fbDir;
         }
-        apply(SettingsRecord(flagRec + 1), 0);
+        apply(SettingsRecord(flagRec + 1), 0, folder ? folderLine : 0);
     };
 
     toolRecords(RecJset, v.jset, v.jdir, fallback.jset, fallback.jdir);
@@ -265,14 +298,14 @@ SettingsReadResult readSettingsText(const QString &text, const SettingsValues &f
     fieldRecord(
         RecApw, 0, as16, [&](qint64 x) { v.apw = qint16(x); }, [&] { v.apw = fallback.apw; });
     fieldRecord(
-        RecWidth, 0, asSingle, [&](float x) { v.width = x; }, [&] { v.width = fallback.width; });
+        RecWidth, 0, asMeasure, [&](float x) { v.width = x; }, [&] { v.width = fallback.width; });
     fieldRecord(
-        RecHeight, 0, asSingle, [&](float x) { v.height = x; },
+        RecHeight, 0, asMeasure, [&](float x) { v.height = x; },
         [&] { v.height = fallback.height; });
     fieldRecord(
-        RecTop, 0, asSingle, [&](float x) { v.top = x; }, [&] { v.top = fallback.top; });
+        RecTop, 0, asMeasure, [&](float x) { v.top = x; }, [&] { v.top = fallback.top; });
     fieldRecord(
-        RecLeft, 0, asSingle, [&](float x) { v.left = x; }, [&] { v.left = fallback.left; });
+        RecLeft, 0, asMeasure, [&](float x) { v.left = x; }, [&] { v.left = fallback.left; });
     for (SettingsRecord rec : {RecFontName1, RecFontName2})
         fieldRecord(
             rec, 0, asText, [&](const QString &x) { v.fontName = x; },
@@ -285,9 +318,10 @@ SettingsReadResult readSettingsText(const QString &text, const SettingsValues &f
         [&] { v.fontItalic = fallback.fontItalic; });
     fieldRecord(
         RecFontSize, 0,
-        [&](const QString &f) {
+        [&](const QString &f) -> std::optional<float> {
             const auto n = strictNumber(f);
-            return n ? toSingle(*n) : std::nullopt;
+            const auto size = n ? toSingle(*n) : std::nullopt;
+            return size && *size >= kMinFontSize && *size <= kMaxFontSize ? size : std::nullopt;
         },
         [&](float x) { v.fontSize = x; }, [&] { v.fontSize = fallback.fontSize; });
     fieldRecord(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <array>
 #include <optional>
@@ -59,12 +60,14 @@ enum SettingsRecord {
     RecSnippetBack,
 };
 
-// Receives each value as soon as its record has been read.
+// Receives each value as soon as its record has been read. A target that finds
+// a value unusable (a window placed off every screen) puts something sound in
+// its place and returns false; the record then counts as damaged.
 class SettingsTarget
 {
 public:
     virtual ~SettingsTarget() = default;
-    virtual void applyRecord(SettingsRecord record, int slot, const SettingsValues &values) = 0;
+    virtual bool applyRecord(SettingsRecord record, int slot, const SettingsValues &values) = 0;
 };
 
 struct SettingsReadResult
@@ -74,10 +77,24 @@ struct SettingsReadResult
     int badLine = 0;   // the line it stood on (0 when the file ended before it)
 };
 
-// Reads the file's text record by record. A record that is missing or does not
-// convert takes its value from `fallback`; the rest of the file is still read.
+// Reads the file's text record by record. A record that is missing, does not
+// convert, or stands on one of `badLines` (lines whose bytes were no text) takes
+// its value from `fallback`; the rest of the file is still read. A leading byte
+// order mark is skipped.
 SettingsReadResult readSettingsText(const QString &text, const SettingsValues &fallback,
-                                    SettingsTarget *target, SettingsValues *out);
+                                    SettingsTarget *target, SettingsValues *out,
+                                    const QList<int> &badLines = {});
+
+// The file's bytes as text, line by line: a line that is neither in the system
+// code page nor Shift-JIS is listed in `badLines` (1-based) instead of spoiling
+// the whole file.
+QString decodeSettingsBytes(const QByteArray &bytes, QList<int> *badLines);
+
+// Font sizes the editor can draw, and how far from the origin a window measure
+// may lie, in twips.
+constexpr float kMinFontSize = 1.0f;
+constexpr float kMaxFontSize = 400.0f;
+constexpr float kMaxWindowTwips = 1.0e6f;
 
 // The file's text, CR LF after every line. Texts that would not come back as
 // written are quoted, with inner double quotes doubled.

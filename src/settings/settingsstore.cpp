@@ -1,5 +1,6 @@
 #include "settingsstore.h"
 
+#include "core/checkedfile.h"
 #include "core/codec.h"
 #include "platform/msgbox.h"
 
@@ -7,7 +8,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
@@ -52,9 +52,14 @@ QByteArray encodeSettings(const SettingsValues &values)
 
 } // namespace
 
+QString programSettingsFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/ruko");
+}
+
 QString defaultSettingsFolder()
 {
-    const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/ruko");
+    const QString beside = programSettingsFolder();
     if (isWritableFolder(beside))
         return beside;
     return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
@@ -128,33 +133,35 @@ void SettingsStore::readsettings(SettingsTarget &target)
 {
     const SettingsValues fallback = firstStartSettings(findJdk());
     SettingsValues read;
-    const QString path = filePath();
+    QString path = filePath();
+    if (!QFile::exists(path) && !m_readFolder.isEmpty() &&
+        QFile::exists(settingsFilePath(m_readFolder))) {
+        // The program folder's file cannot be written; read it, write here from now on.
+        path = settingsFilePath(m_readFolder);
+        tell(QStringLiteral("設定ファイルのフォルダに書き込めないため、"
+                            "これからの設定は次の場所に保存します。\n%1")
+                 .arg(QDir::toNativeSeparators(filePath())));
+    }
     QFile file(path);
     if (!file.exists()) {
         // First start: the delivered settings, with this machine's JDK, also on disk.
         // A folder that cannot be written is reported once, at the close.
         readSettingsText(writeSettingsText(fallback), fallback, &target, &read);
-        QDir().mkpath(m_folder);
-        QSaveFile out(path);
-        if (out.open(QIODevice::WriteOnly)) {
-            out.write(encodeSettings(fallback));
-            out.commit();
-        }
+        QString ignored;
+        if (QDir().mkpath(m_folder))
+            writeFileChecked(path, encodeSettings(fallback), &ignored);
         return;
     }
     QString text;
+    QList<int> badLines;
     QString problem;
     if (!file.open(QIODevice::ReadOnly)) {
         problem = QStringLiteral("設定ファイルを読めませんでした。\n%1\n%2")
                       .arg(QDir::toNativeSeparators(path), file.errorString());
     } else {
-        const QByteArray bytes = file.readAll();
-        TextEncoding encoding;
-        if (!decodeGuessing(bytes, &text, &encoding))
-            problem = QStringLiteral("設定ファイルの文字コードを判別できません。\n%1")
-                          .arg(QDir::toNativeSeparators(path));
+        text = decodeSettingsBytes(file.readAll(), &badLines);
     }
-    const SettingsReadResult result = readSettingsText(text, fallback, &target, &read);
+    const SettingsReadResult result = readSettingsText(text, fallback, &target, &read, badLines);
     if (problem.isEmpty() && result.damaged) {
         problem = result.badLine > 0
                       ? QStringLiteral("設定ファイルの %2 行目を読めませんでした。\n%1")
@@ -165,7 +172,7 @@ void SettingsStore::readsettings(SettingsTarget &target)
     }
     if (problem.isEmpty())
         return;
-    m_keepDamaged = true;
+    m_damagedFile = path;
     tell(problem + QStringLiteral("\n読めなかった設定は最初の値にしました。"
                                   "元のファイルは st.dat.bad として残します。"));
 }
@@ -176,22 +183,28 @@ bool SettingsStore::writesettings(const SettingsValues &values)
     QString reason;
     if (!QDir().mkpath(m_folder)) {
         reason = QStringLiteral("フォルダを作成できません。");
-    } else {
-        if (m_keepDamaged && QFile::exists(path)) {
-            const QString bad = path + QStringLiteral(".bad");
-            QFile::remove(bad);
-            if (QFile::copy(path, bad))
-                m_keepDamaged = false;
-        }
-        QSaveFile out(path);
-        const QByteArray bytes = encodeSettings(values);
-        if (out.open(QIODevice::WriteOnly) && out.write(bytes) == bytes.size() && out.commit())
-            return true;
-        reason = out.errorString();
+    } else if (!keepDamagedFile(&reason)) {
+        // Without its copy the damaged file is all that is left of the user's settings.
+        tell(QStringLiteral("壊れた設定ファイルを st.dat.bad として残せなかったため、"
+                            "設定を保存しませんでした。元のファイルはそのままです。\n%1\n%2")
+                 .arg(QDir::toNativeSeparators(m_damagedFile), reason));
+        return false;
+    } else if (writeFileChecked(path, encodeSettings(values), &reason)) {
+        return true;
     }
     tell(QStringLiteral("設定ファイルを保存できませんでした。\n%1\n%2")
              .arg(QDir::toNativeSeparators(path), reason));
     return false;
+}
+
+bool SettingsStore::keepDamagedFile(QString *reason)
+{
+    if (m_damagedFile.isEmpty() || !QFile::exists(m_damagedFile))
+        return true;
+    if (!copyFileChecked(m_damagedFile, filePath() + QStringLiteral(".bad"), reason))
+        return false;
+    m_damagedFile.clear();
+    return true;
 }
 
 } // namespace ruko

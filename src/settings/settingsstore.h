@@ -11,6 +11,7 @@ class MsgBox;
 // The settings folder: `ruko` beside the program, or in the user's config folder
 // where that one cannot be written. It holds st.dat and jav.bat.
 QString defaultSettingsFolder();
+QString programSettingsFolder();
 QString settingsFilePath(const QString &folder);
 QString scriptFilePath(const QString &folder);
 
@@ -36,15 +37,21 @@ public:
 
     QString filePath() const { return settingsFilePath(m_folder); }
 
+    // Where settings were kept before, when that folder cannot be written: its
+    // st.dat is read while this folder has none of its own.
+    void setReadFolder(const QString &folder) { m_readFolder = folder; }
+
     void readsettings(SettingsTarget &target);
     bool writesettings(const SettingsValues &values);
 
 private:
     void tell(const QString &text);
+    bool keepDamagedFile(QString *reason);
 
     QString m_folder;
+    QString m_readFolder;
     MsgBox &m_msg;
-    bool m_keepDamaged = false;
+    QString m_damagedFile; // read, found damaged, not yet copied aside
 };
 
 } // namespace ruko
