@@ -1,8 +1,10 @@
+#include "core/checkedfile.h"
 #include "core/codec.h"
 #include "core/editorstate.h"
 #include "editor/document.h"
 #include "fakes/faketextbox.h"
 #include "fakes/support.h"
+#include "fakes/tinydisk.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -57,6 +59,8 @@ private slots:
     void unreadableFilesLeaveTheText();
     void dropOpensTheFirstFile();
     void longTextsAreSaved();
+    void fullDiskKeepsTheOldFile_data();
+    void fullDiskKeepsTheOldFile();
 
 private:
     QTemporaryDir m_dir;
@@ -322,8 +326,10 @@ void TstDocument::unreadableFilesLeaveTheText()
     QFETCH(QString, name);
     QFETCH(QString, reason);
     writeBytes(path("binary.java"), QByteArray::fromHex("ff80ff"));
-    writeBytes(path("u2028.java"), (QStringLiteral("a\r\nb") + QChar(0x2028) + QStringLiteral("c")).toUtf8());
-    writeBytes(path("u2029.java"), (QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b")).toUtf8());
+    writeBytes(path("u2028.java"),
+               (QStringLiteral("a\r\nb") + QChar(0x2028) + QStringLiteral("c")).toUtf8());
+    writeBytes(path("u2029.java"),
+               (QStringLiteral("a") + QChar(0x2029) + QStringLiteral("b")).toUtf8());
     writeBytes(path("fdd0.java"), (QStringLiteral("a\nb\rc") + QChar(0xFDD0)).toUtf8());
     QDir(m_dir.path()).mkdir("folder.java");
     if (!QFileInfo::exists(path("fifo.java")))
@@ -364,6 +370,44 @@ void TstDocument::longTextsAreSaved()
     env.st.fpath = path("long.java");
     QVERIFY(env.doc.savedoc());
     QCOMPARE(readBytes(path("long.java")), (text + "\r\n").toUtf8());
+}
+
+void TstDocument::fullDiskKeepsTheOldFile_data()
+{
+    QTest::addColumn<int>("size");
+    // Qt buffers writes of up to 16 KB: the small save fails only at the flush.
+    QTest::newRow("inside the write buffer") << 600;
+    QTest::newRow("past the write buffer") << 40000;
+}
+
+// A real full file system: a small tmpfs, filled up.
+void TstDocument::fullDiskKeepsTheOldFile()
+{
+    QFETCH(int, size);
+    TinyDisk disk(m_dir.path());
+    if (!disk.mounted())
+        QSKIP("mounting a tmpfs needs root; the checked writer is tested through a full disk only");
+    const QString file = disk.path("A.java");
+    const QByteArray old(86, 'o');
+    writeBytes(file, old);
+    disk.fill();
+
+    Env env;
+    env.st.fname = file;
+    QVERIFY(env.doc.loaddoc());
+    env.box.setSelStart(env.box.length());
+    env.box.setSelText(QString(size, QLatin1Char('x')));
+    QVERIFY(!env.doc.savedoc());
+    QCOMPARE(env.st.dirty, kTrue);
+    QCOMPARE(env.msg.shown.size(), 1);
+    QVERIFY(env.msg.shown.at(0).text.contains(file));
+    QCOMPARE(readBytes(file), old);
+
+    QString error;
+    QVERIFY(!writeFileChecked(file, QByteArray(size, 'y'), &error));
+    QVERIFY(!error.isEmpty());
+    QCOMPARE(readBytes(file), old);
+    QCOMPARE(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 QTEST_GUILESS_MAIN(TstDocument)

@@ -200,6 +200,7 @@ void TstForm1::closeSequence_data()
     QTest::addColumn<bool>("asks");
     QTest::addColumn<bool>("closes");
     QTest::addColumn<bool>("saved");
+    // Every close request writes st.dat, also one that ends with the window open.
     const int yes = int(MsgAnswer::Yes), no = int(MsgAnswer::No), cancel = int(MsgAnswer::Cancel);
     QTest::newRow("clean") << false << false << yes << "" << false << true << false;
     QTest::newRow("dirty, no") << true << false << no << "" << true << true << false;
@@ -238,8 +239,11 @@ void TstForm1::closeSequence()
     }
     w.msg.answers = {MsgAnswer(answer)};
     w.dialogs.fileAnswers = {saveAs.isEmpty() ? std::nullopt : std::optional(target)};
+    QVERIFY(QFile::remove(dir.filePath("st.dat")));
+    w.form->state().aph = 77;
 
     QCOMPARE(w.form->close(), closes);
+    QVERIFY(readBytes(dir.filePath("st.dat")).contains("\r\n 77 \r\n"));
     QCOMPARE(!w.msg.shown.isEmpty(), asks);
     if (asks) {
         const auto &m = w.msg.shown.first();
@@ -306,9 +310,9 @@ void TstForm1::layoutFollowsTheWindow()
     QWidget *inner = w.form->innerArea();
     w.form->resize(600, 500);
     QTRY_COMPARE(w.form->text1Box().widget()->width(), inner->width());
-    const Text1Size expected =
-        layoutText1(pixelsToTwips(inner->width()), pixelsToTwips(inner->height()));
-    QCOMPARE(w.form->text1Box().widget()->height(), twipsToPixels(*expected.height));
+    // Below the toolbar (336), above the status bar (252) and a margin (40).
+    QCOMPARE(w.form->text1Box().widget()->height(),
+             twipsToPixels(pixelsToTwips(inner->height()) - 628));
     QCOMPARE(w.form->text1Box().widget()->y(), twipsToPixels(kText1TopTwips));
     const int kept = w.form->text1Box().widget()->height();
     w.form->resize(300, w.form->height() - inner->height() + 30);

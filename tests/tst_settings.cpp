@@ -1,10 +1,13 @@
 #include "app/form1.h"
 #include "fakes/support.h"
+#include "fakes/tinydisk.h"
 #include "platform/textbox.h"
 #include "platform/twips.h"
 #include "settings/settingsfile.h"
 #include "settings/settingsstore.h"
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -94,6 +97,13 @@ private slots:
     void deliveredFileIsWhatTheWriterWrites();
     void damagedFiles_data();
     void damagedFiles();
+    void flagRounding_data();
+    void flagRounding();
+    void undecodableLineSpoilsOnlyItself();
+    void windowOffEveryScreenComesBack();
+    void readOnlyProgramFolderIsStillRead();
+    void damagedFileWithoutItsCopyIsLeftAlone();
+    void fullDiskKeepsTheSettings();
     void firstStartFindsTheJdk();
     void windowAndEditorTakeTheValues();
     void cancelledCloseWritesTheFile();
@@ -166,6 +176,9 @@ void TstSettings::readTable_data()
     QTest::newRow("flag 2 counts as set") << 1 << "2"
                                           << "jdir"
                                           << "C:\\jdk1.2\\bin";
+    QTest::newRow("byte order mark skipped") << 1 << QString(QChar(0xFEFF)) + " 1 "
+                                             << "jdir"
+                                             << "C:\\jdk1.2\\bin";
     QTest::newRow("number without spaces") << 5 << "250"
                                            << "aph"
                                            << "250";
@@ -296,6 +309,11 @@ void TstSettings::damagedFiles_data()
     QTest::newRow("colour over 32 bits") << 17 << "4294967296" << 17;
     QTest::newRow("bold neither") << 13 << "Maybe" << 13;
     QTest::newRow("back-offset over 16 bits") << 20 << "99999" << 20;
+    QTest::newRow("number overflows") << 5 << "1e400" << 5;
+    QTest::newRow("font size too large") << 15 << "3.4E+38" << 15;
+    QTest::newRow("font size a million") << 15 << "1E+06" << 15;
+    QTest::newRow("font size zero") << 15 << "0" << 15;
+    QTest::newRow("window top absurd") << 9 << "3.4E+38" << 9;
 }
 
 void TstSettings::damagedFiles()
@@ -331,11 +349,135 @@ void TstSettings::damagedFiles()
     QCOMPARE(v.bttext[11], QStringLiteral("text11")); // the rest of the file still read
     QCOMPARE(v.apw, qint16(300));
     const QMap<int, bool> fellBack = {
-        {3, v.vset == fallback.vset}, {5, v.aph == 111},      {15, v.fontSize == 9},
-        {16, v.foreColor == 7},       {17, v.backColor == 8}, {13, v.fontBold},
+        {3, v.vset == fallback.vset},
+        {5, v.aph == 111},
+        {15, v.fontSize == 9},
+        {9, v.top == fallback.top},
+        {16, v.foreColor == 7},
+        {17, v.backColor == 8},
+        {13, v.fontBold},
         {20, v.btback[0] == 5},
     };
     QVERIFY(fellBack.value(line));
+}
+
+void TstSettings::flagRounding_data()
+{
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<int>("jset");
+    // Whether a folder line follows is decided by the flag as it is stored.
+    QTest::newRow("0.4 rounds to 0") << " 0.4 " << 0;
+    QTest::newRow("0.5 rounds to even 0") << " 0.5 " << 0;
+    QTest::newRow("1.5 rounds to 2") << " 1.5 " << 2;
+    QTest::newRow("0.6 rounds to 1") << " 0.6 " << 1;
+}
+
+void TstSettings::flagRounding()
+{
+    QFETCH(QString, flag);
+    QFETCH(int, jset);
+    SettingsValues values = sample();
+    values.jset = quint8(jset);
+    const QString text = replaceLine(writeSettingsText(values), 1, flag);
+    SettingsValues v;
+    QVERIFY(!readSettingsText(text, SettingsValues(), nullptr, &v).damaged);
+    QCOMPARE(v.jset, quint8(jset));
+    QCOMPARE(v.jdir, jset ? values.jdir : QString());
+    QCOMPARE(v.btback[11], qint16(11));
+}
+
+void TstSettings::undecodableLineSpoilsOnlyItself()
+{
+    QByteArray bytes = replaceLine(writeSettingsText(sample()), 18, "X").toUtf8();
+    bytes.replace("\r\nX\r\n", "\r\nab\xff\r\n");
+    bytes.replace("label11", "ラベル");
+    QList<int> bad;
+    const QString text = decodeSettingsBytes(bytes, &bad);
+    QCOMPARE(bad, QList<int>{18});
+    SettingsValues fallback;
+    fallback.bttext[0] = QStringLiteral("delivered");
+    SettingsValues v;
+    const SettingsReadResult r = readSettingsText(text, fallback, nullptr, &v, bad);
+    QVERIFY(r.damaged);
+    QCOMPARE(r.badLine, 18);
+    QCOMPARE(v.bttext[0], QStringLiteral("delivered"));
+    QCOMPARE(v.btlabel[11], QStringLiteral("ラベル"));
+    QCOMPARE(v.jdir, sample().jdir);
+}
+
+void TstSettings::windowOffEveryScreenComesBack()
+{
+    QTemporaryDir dir;
+    SettingsValues v = sample();
+    v.top = 500000;
+    v.left = -400000;
+    writeBytes(dir.filePath("st.dat"), writeSettingsText(v).toUtf8());
+    Window w(dir.path());
+    w.form->show();
+    QCOMPARE(w.msg.shown.size(), 1);
+    QVERIFY(w.msg.shown.at(0).text.contains("10 行目"));
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QVERIFY(screen.contains(w.form->frameGeometry().topLeft()));
+}
+
+void TstSettings::readOnlyProgramFolderIsStillRead()
+{
+    QTemporaryDir dir;
+    const QString program = dir.filePath("program/ruko");
+    const QString config = dir.filePath("config/ruko");
+    QDir().mkpath(program);
+    SettingsValues v = sample();
+    v.aph = 321;
+    writeBytes(program + "/st.dat", writeSettingsText(v).toUtf8());
+    ScriptedMsgBox msg;
+    SettingsStore store(config, msg);
+    store.setReadFolder(program);
+    Recorder target;
+    store.readsettings(target);
+    QCOMPARE(target.records.size(), 17 + 3 * kSnippetSlots);
+    QCOMPARE(msg.shown.size(), 1);
+    QVERIFY(msg.shown.at(0).text.contains(config + "/st.dat"));
+    QVERIFY(store.writesettings(v));
+    QCOMPARE(readBytes(config + "/st.dat"), writeSettingsText(v).toUtf8());
+    // From now on the new folder's file is read, and nothing more is said.
+    store.readsettings(target);
+    QCOMPARE(msg.shown.size(), 1);
+}
+
+void TstSettings::damagedFileWithoutItsCopyIsLeftAlone()
+{
+    QTemporaryDir dir;
+    const QByteArray damaged = replaceLine(writeSettingsText(sample()), 15, "huge").toUtf8();
+    writeBytes(dir.filePath("st.dat"), damaged);
+    QDir(dir.path()).mkdir("st.dat.bad"); // the copy cannot be made, for root too
+    ScriptedMsgBox msg;
+    SettingsStore store(dir.path(), msg);
+    Recorder target;
+    store.readsettings(target);
+    QVERIFY(!store.writesettings(sample()));
+    QCOMPARE(readBytes(dir.filePath("st.dat")), damaged);
+    QCOMPARE(msg.shown.size(), 2);
+    QVERIFY(msg.shown.at(1).text.contains("st.dat.bad"));
+    QVERIFY(msg.shown.at(1).text.contains("元のファイルはそのままです"));
+}
+
+void TstSettings::fullDiskKeepsTheSettings()
+{
+    QTemporaryDir dir;
+    TinyDisk disk(dir.path());
+    if (!disk.mounted())
+        QSKIP("mounting a tmpfs needs root");
+    const QByteArray old = writeSettingsText(sample()).toUtf8();
+    writeBytes(disk.path("st.dat"), old);
+    disk.fill();
+    ScriptedMsgBox msg;
+    SettingsStore store(disk.path(QString()).chopped(1), msg);
+    SettingsValues v = sample();
+    v.bttext[0] = QString(20000, QLatin1Char('x'));
+    QVERIFY(!store.writesettings(v));
+    QCOMPARE(readBytes(disk.path("st.dat")), old);
+    QCOMPARE(msg.shown.size(), 1);
+    QVERIFY(msg.shown.at(0).text.contains("設定ファイルを保存できませんでした"));
 }
 
 void TstSettings::firstStartFindsTheJdk()
