@@ -11,12 +11,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <sys/resource.h>
 #include <vector>
 
 using namespace ruko;
@@ -172,14 +174,87 @@ double bareEnterRatio(const QString &big, const QString &small)
     return median(bigCosts) / median(smallCosts);
 }
 
+long peakRssMb()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024;
+}
+
+// A large file of no text, dropped by mistake, is refused before it costs much.
+// Returns the median time of the refusal; prints the peak memory it took.
+double openRandomFileMs(const QString &folder)
+{
+    const QString path = folder + QStringLiteral("/Random.java");
+    {
+        QFile f(path);
+        f.open(QIODevice::WriteOnly);
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        for (int i = 0; i < 400; ++i) {
+            QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(block.data()),
+                                                  block.size() / 4);
+            f.write(block);
+        }
+    }
+    const long before = peakRssMb();
+    std::vector<double> times;
+    for (int i = 0; i < 5; ++i) {
+        QString text;
+        TextEncoding encoding;
+        QString error;
+        times.push_back(timeMs([&] { readDocumentFile(path, &text, &encoding, &error); }));
+    }
+    std::printf("open_400mb_random_peak_growth_mb: %ld (file 400)\n", peakRssMb() - before);
+    QFile::remove(path);
+    return median(times);
+}
+
+// Typing "}" after an unbroken run of TAB "}" pairs takes every TAB of the run.
+double braceChainMs(const QString &text, int rounds)
+{
+    Editor e;
+    e.box.widget()->setFocus();
+    std::vector<double> costs;
+    for (int i = 0; i < rounds; ++i) {
+        e.box.setText(text);
+        e.box.setSelStart(e.box.length());
+        QCoreApplication::processEvents();
+        costs.push_back(timeMs([&] {
+            QTest::keyClicks(e.box.widget(), QStringLiteral("}"));
+            e.box.widget()->viewport()->repaint();
+        }));
+    }
+    return median(costs);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QTemporaryDir dir;
+    // First, while the process is still small, so that its peak memory shows.
+    const double randomMs = openRandomFileMs(dir.path());
     const QString big = javaText(10 * 1024 * 1024);
     const QString small = javaText(1024);
+
+    {
+        QString chain = QStringLiteral("x\r\n");
+        for (int i = 0; i < 20000; ++i)
+            chain += QStringLiteral("\t}");
+        chain += QLatin1Char('\t');
+        const double chainMs = braceChainMs(chain, 5);
+        const double smallMs = braceChainMs(small + QLatin1Char('\t'), 5);
+        std::printf("brace_chain_20000_over_1kb: %.2f\n", chainMs / smallMs);
+        // The same line with nothing for the rule to take: what one key costs on a
+        // line that long, whatever the handler does.
+        QString plain = chain;
+        plain.replace(QLatin1Char('\t'), QLatin1Char(' '));
+        std::printf("brace_chain_20000_over_same_line_no_chain: %.2f\n",
+                    chainMs / braceChainMs(plain, 5));
+        std::fflush(stdout);
+    }
 
     {
         Editor bigEditor, smallEditor;
@@ -203,7 +278,6 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
 
-    QTemporaryDir dir;
     const QString path = dir.filePath("Big.java");
     {
         QFile f(path);
@@ -231,6 +305,8 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("open_10mb_over_setplaintext: %.2f\n", median(loads) / median(bare));
+    std::printf("open_400mb_random_refused_over_setplaintext_10mb: %.3f\n",
+                randomMs / median(bare));
     std::fflush(stdout);
 
     std::vector<double> saves, writes;
