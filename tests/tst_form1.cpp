@@ -119,10 +119,10 @@ void TstForm1::menus_data()
                            << "" << false;
     QTest::newRow("thyo") << "thyo"
                           << "表示"
-                          << "" << false;
+                          << "" << true;
     QTest::newRow("tcha") << "tcha"
                           << "変更"
-                          << "" << false;
+                          << "" << true;
     QTest::newRow("javac") << "javac"
                            << "javac"
                            << "" << false;

@@ -11,14 +11,19 @@
 #include "platform/qttextbox.h"
 #include "platform/twips.h"
 #include "settings/settingsstore.h"
+#include "snippets/form2.h"
+#include "snippets/form3.h"
+#include "snippets/snippetcaret.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QMoveEvent>
+#include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QStatusBar>
@@ -113,6 +118,9 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
 
 Form1::~Form1()
 {
+    // The snippet windows have no owner and call back into this window.
+    delete m_form2.data();
+    delete m_form3.data();
     // The text box's widget belongs to the inner area; drop the callbacks first.
     if (m_text1) {
         m_text1->onKeyPress = nullptr;
@@ -167,8 +175,10 @@ void Form1::createMenus()
     addAction(sett, QStringLiteral("fsize"), QStringLiteral("アプレットサイズ"))->setEnabled(false);
     QMenu *tform = sett->addMenu(QStringLiteral("ツールフォーム"));
     tform->setObjectName(QStringLiteral("tform"));
-    addAction(tform, QStringLiteral("thyo"), QStringLiteral("表示"))->setEnabled(false);
-    addAction(tform, QStringLiteral("tcha"), QStringLiteral("変更"))->setEnabled(false);
+    connect(addAction(tform, QStringLiteral("thyo"), QStringLiteral("表示")), &QAction::triggered,
+            this, &Form1::thyo_Click);
+    connect(addAction(tform, QStringLiteral("tcha"), QStringLiteral("変更")), &QAction::triggered,
+            this, &Form1::tcha_Click);
     sett->addSeparator()->setObjectName(QStringLiteral("brt"));
     QMenu *jfi = sett->addMenu(QStringLiteral("Java File"));
     jfi->setObjectName(QStringLiteral("jfi"));
@@ -518,12 +528,102 @@ void Form1::closeEvent(QCloseEvent *event)
             break;
         }
     }
+    closeSnippetWindows();
     // Settings are written at every close request, also a cancelled one.
     writesettings();
     if (cancelled)
         event->ignore();
     else
         event->accept();
+}
+
+Form2 *Form1::palette() const
+{
+    return m_form2;
+}
+
+Form3 *Form1::snippetEditor() const
+{
+    return m_form3;
+}
+
+Form2 &Form1::form2()
+{
+    if (!m_form2) {
+        m_form2 = new Form2([this](qint16 oin) { inser(oin); });
+        m_form2->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    return *m_form2;
+}
+
+void Form1::thyo_Click()
+{
+    Form2 &palette = form2();
+    for (int i = 0; i < kSlotCount; ++i)
+        palette.Command1(i)->setText(m_state.btlabel[i]);
+    palette.show();
+    palette.raise();
+    palette.activateWindow();
+}
+
+void Form1::tcha_Click()
+{
+    if (!m_form3) {
+        Form3Host host;
+        host.chaq = [this](qint16 oin) { chaq(oin); };
+        host.btin = [this](const QString &btx, const QString &btb, qint16 btp, qint16 oin) {
+            btin(btx, btb, btp, oin);
+        };
+        m_form3 = new Form3(std::move(host));
+        m_form3->setAttribute(Qt::WA_DeleteOnClose);
+        m_form3->Form_Load();
+    }
+    m_form3->show();
+    m_form3->raise();
+    m_form3->activateWindow();
+}
+
+void Form1::inser(qint16 oin)
+{
+    if (oin < 0 || oin >= kSlotCount)
+        return;
+    // The change notification runs inside this write, as after typing.
+    m_text1->setSelText(m_state.bttext[oin]);
+    const qint64 p = m_text1->selStart();
+    m_text1->setSelStart(insertionCaret(p, m_state.btback[oin], m_text1->length()));
+    m_text1->setFocus();
+    activateWindow();
+}
+
+void Form1::chaq(qint16 oin)
+{
+    if (!m_form3 || oin < 0 || oin >= kSlotCount)
+        return;
+    const QString &t = m_state.bttext[oin];
+    m_form3->Text1()->setText(t);
+    m_form3->Text2()->setText(m_state.btlabel[oin]);
+    m_form3->Text1()->setCursorPosition(int(landingCaret(t.size(), m_state.btback[oin])));
+}
+
+void Form1::btin(const QString &btx, const QString &btb, qint16 btp, qint16 oin)
+{
+    if (oin < 0 || oin >= kSlotCount)
+        return;
+    m_state.bttext[oin] = btx;
+    m_state.btlabel[oin] = btb;
+    m_state.btback[oin] = btp;
+    // Creates the palette hidden when it is not open; only thyo shows it.
+    form2().Command1(oin)->setText(m_state.btlabel[oin]);
+}
+
+void Form1::closeSnippetWindows()
+{
+    for (QWidget *window : {static_cast<QWidget *>(m_form2), static_cast<QWidget *>(m_form3)}) {
+        if (!window)
+            continue;
+        window->close();
+        delete window; // at once: nothing must outlive the close request
+    }
 }
 
 } // namespace ruko

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QMainWindow>
+#include <QPointer>
 #include <memory>
 
 class QAction;
@@ -17,6 +18,8 @@ namespace ruko {
 class CommonDialog;
 class DialogBackend;
 class Document;
+class Form2;
+class Form3;
 class MsgBox;
 class ProgramStarter;
 class QtTextBox;
@@ -63,6 +66,15 @@ public:
     void setOuterHeightTwips(double twips);
     void setTopTwips(double twips);
     void setLeftTwips(double twips);
+
+    // Snippet palette (Form2) and snippet editor (Form3).
+    void thyo_Click();
+    void tcha_Click();
+    void inser(qint16 oin);
+    void chaq(qint16 oin);
+    void btin(const QString &btx, const QString &btb, qint16 btp, qint16 oin);
+    Form2 *palette() const;
+    Form3 *snippetEditor() const;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -117,6 +129,12 @@ private:
         double twipsFor(int current) const;
     };
     Measure m_width, m_height, m_top, m_left;
+
+    // Snippet windows: ownerless, deleted when closed, and by this window's end.
+    Form2 &form2();
+    void closeSnippetWindows();
+    QPointer<Form2> m_form2;
+    QPointer<Form3> m_form3;
 };
 
 } // namespace ruko

@@ -470,6 +470,8 @@ void QtTextBox::setSelText(const QString &text)
         m_widget->setTextCursor(c);
     }
     m_cache = BlockSpan();
+    // What the change handler writes joins this write as one undo step.
+    QScopedValueRollback<bool> guard(m_inUserChange, true);
     notifyChange();
 }
 
