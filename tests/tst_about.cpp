@@ -1,5 +1,6 @@
 #include "about/frmabout.h"
 #include "about/sysinfo.h"
+#include "app/application.h"
 #include "app/form1.h"
 #include "app/splash.h"
 #include "fakes/fakedialogs.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -49,18 +51,50 @@ frmAbout *shownAbout()
     return nullptr;
 }
 
+// The lowest row and rightmost column that a label's text inks, drawn as the label
+// draws it but without its bounds.
+QPoint inkExtent(const QLabel *label)
+{
+    QImage image(label->width() * 2, label->height() * 4, QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    {
+        QPainter p(&image);
+        p.setFont(label->font());
+        p.setPen(Qt::black);
+        p.drawText(QRect(0, 0, label->width(), image.height()),
+                   int(label->alignment()) | Qt::TextWordWrap, label->text());
+    }
+    QPoint extent(-1, -1);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qAlpha(image.pixel(x, y)) != 0)
+                extent = QPoint(qMax(extent.x(), x), y);
+    return extent;
+}
+
 } // namespace
 
 class TstAbout : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { setUpApplication(*qApp); }
+    void cleanup();
     void sysInfo_data();
     void sysInfo();
     void getKeyValueKeepsOrClears();
     void window();
     void outlivesMainWindow();
 };
+
+void TstAbout::cleanup()
+{
+    // An About window left by a failed check would stand in for the next test's.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *w : windows)
+        if (w->objectName() == QLatin1String("frmAbout"))
+            delete w;
+}
 
 void TstAbout::sysInfo_data()
 {
@@ -240,6 +274,14 @@ void TstAbout::window()
                        twipsToPixels(p.twips.width()), twipsToPixels(p.twips.height()));
         QCOMPARE(p.control->geometry(), px);
         QVERIFY(about->rect().contains(px));
+    }
+
+    // No text is cut off: each label holds all that its text inks.
+    for (const QLabel *label : {about->lblVersion(), about->lblDescription(0),
+                                about->lblDescription(1), about->label1()}) {
+        const QPoint ink = inkExtent(label);
+        QVERIFY2(ink.x() < label->width() && ink.y() < label->height(),
+                 qPrintable(label->objectName()));
     }
 
     // The system-information button says so when nothing is found, and the window stays.

@@ -115,9 +115,9 @@ frmAbout::frmAbout(const AboutOptions &options)
     m_lblDescription[0]->setText(QStringLiteral("© Ruko Java 開発チーム"));
     m_lblDescription[1] =
         makeLabel(this, "lblDescription1", twipsRect(2160, 1800, 3888, 216), Qt::black);
-    m_lblDescription[1]->setText(QStringLiteral("Qt 6 (LGPL v3) を使っています"));
+    m_lblDescription[1]->setText(QStringLiteral("Qt 6 を使って作られています"));
     m_label1 = makeLabel(this, "Label1", twipsRect(240, 3360, 2652, 492), Qt::white);
-    m_label1->setText(QStringLiteral("使い方は同梱の README.md をお読みください。"));
+    m_label1->setText(QStringLiteral("同梱の README.md を\nお読みください。"));
 
     m_cmdOK = makeButton(this, "cmdOK", QStringLiteral("OK"), twipsRect(3120, 3360, 1548, 345));
     m_cmdOK->setDefault(true);
