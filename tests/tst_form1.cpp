@@ -131,7 +131,7 @@ void TstForm1::menus_data()
                             << "" << false;
     QTest::newRow("ver") << "ver"
                          << "バージョン情報"
-                         << "" << false;
+                         << "" << true;
 }
 
 void TstForm1::menus()

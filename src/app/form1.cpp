@@ -1,5 +1,6 @@
 #include "form1.h"
 
+#include "about/frmabout.h"
 #include "application.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
@@ -55,7 +56,9 @@ constexpr float kDesignFontSize = 13.2f;
 
 Form1::Form1(const Form1Options &options, QWidget *parent)
     : QMainWindow(parent),
-      m_settingsDir(options.settingsDir.isEmpty() ? defaultSettingsFolder() : options.settingsDir)
+      m_settingsDir(options.settingsDir.isEmpty() ? defaultSettingsFolder() : options.settingsDir),
+      m_givenMsgBox(options.msgBox), m_givenStarter(options.starter),
+      m_givenRegistry(options.registry)
 {
     initResources();
     setObjectName(QStringLiteral("Form1"));
@@ -187,7 +190,8 @@ void Form1::createMenus()
 
     QMenu *hi = menuBar()->addMenu(QStringLiteral("ヘルプ"));
     hi->setObjectName(QStringLiteral("hi"));
-    addAction(hi, QStringLiteral("ver"), QStringLiteral("バージョン情報"))->setEnabled(false);
+    connect(addAction(hi, QStringLiteral("ver"), QStringLiteral("バージョン情報")),
+            &QAction::triggered, this, &Form1::ver_Click);
 }
 
 void Form1::createToolbar()
@@ -624,6 +628,16 @@ void Form1::closeSnippetWindows()
         window->close();
         delete window; // at once: nothing must outlive the close request
     }
+}
+
+void Form1::ver_Click()
+{
+    // An open About window is only shown again; a new one runs its load step.
+    if (!m_about)
+        m_about = new frmAbout({m_givenMsgBox, m_givenStarter, m_givenRegistry});
+    m_about->show();
+    m_about->raise();
+    m_about->activateWindow();
 }
 
 } // namespace ruko

@@ -23,8 +23,10 @@ class Form3;
 class MsgBox;
 class ProgramStarter;
 class QtTextBox;
+class Registry;
 class SettingsStore;
 class TextBox;
+class frmAbout;
 
 // What the main window is given from outside: the dialogs and message boxes it
 // shows (Qt's, or scripted ones in tests), the command line and the settings folder.
@@ -33,6 +35,7 @@ struct Form1Options
     DialogBackend *dialogs = nullptr;  // null: Qt's dialogs
     MsgBox *msgBox = nullptr;          // null: Qt's message boxes
     ProgramStarter *starter = nullptr; // null: start programs for real
+    Registry *registry = nullptr;      // null: this system's registry
     QString commandLine;               // the first program argument, or empty
     QString settingsDir;               // where st.dat and jav.bat live; empty: the default
 };
@@ -56,6 +59,7 @@ public:
     QWidget *innerArea() const { return m_inner; }
 
     void Toolbar1_ButtonClick(int index);
+    void ver_Click();
 
     QString settingsFolder() const { return m_settingsDir; }
     // The values st.dat would receive now.
@@ -135,6 +139,12 @@ private:
     void closeSnippetWindows();
     QPointer<Form2> m_form2;
     QPointer<Form3> m_form3;
+    // The About window may outlive this one: it gets only what was given from
+    // outside, never what this window owns.
+    QPointer<frmAbout> m_about;
+    MsgBox *m_givenMsgBox = nullptr;
+    ProgramStarter *m_givenStarter = nullptr;
+    Registry *m_givenRegistry = nullptr;
 };
 
 } // namespace ruko
