@@ -17,6 +17,7 @@ namespace ruko {
 class CommonDialog;
 class DialogBackend;
 class Document;
+class JavaBuild;
 class MsgBox;
 class ProgramStarter;
 class QtTextBox;
@@ -54,6 +55,10 @@ public:
 
     void Toolbar1_ButtonClick(int index);
 
+    // Compile and Run, tool locations and the applet size.
+    JavaBuild &javaBuild() { return *m_build; }
+    void dandan();
+
     QString settingsFolder() const { return m_settingsDir; }
     // The values st.dat would receive now.
     SettingsValues currentSettings() const;
@@ -75,6 +80,7 @@ private:
     void createMenus();
     void createToolbar();
     void createStatusBar();
+    void createJavaBuild();
     void updateClock();
     void Form_Load(const QString &commandLine);
     void Form_Resize();
@@ -95,6 +101,7 @@ private:
     std::unique_ptr<CommonDialog> m_dialog;
     std::unique_ptr<QtTextBox> m_text1;
     std::unique_ptr<Document> m_document;
+    std::unique_ptr<JavaBuild> m_build;
     QHash<QString, QAction *> m_actions;
     QWidget *m_inner = nullptr;
     QToolBar *m_toolbar = nullptr;
