@@ -737,6 +737,7 @@ void TstCompile::fsizeFillsAndRaises()
     QVERIFY(!f->parentWidget()); // no owner
     QCOMPARE(f->Text2()->text(), QStringLiteral("200"));
     QCOMPARE(f->Text3()->text(), QStringLiteral("-20"));
+    QCOMPARE(f->Text2()->cursorPosition(), 0);
     QVERIFY(QTest::qWaitForWindowActive(f));
     QTRY_COMPARE(QApplication::focusWidget(), f->Text2());
 

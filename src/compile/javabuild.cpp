@@ -109,8 +109,12 @@ void JavaBuild::fsize_Click()
     m_form4->show();
     m_form4->raise();
     m_form4->activateWindow();
-    m_form4->Text2()->setText(numberText(m_state.aph));
-    m_form4->Text3()->setText(numberText(m_state.apw));
+    // Setting a box's text leaves the caret in front of it.
+    for (auto [box, value] :
+         {std::pair{m_form4->Text2(), m_state.aph}, std::pair{m_form4->Text3(), m_state.apw}}) {
+        box->setText(numberText(value));
+        box->setCursorPosition(0);
+    }
     m_form4->Text2()->setFocus();
 }
 
