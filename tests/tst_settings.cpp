@@ -458,8 +458,9 @@ void TstSettings::damagedFileIsKeptAside()
     form.show();
     QVERIFY(form.close());
     QCOMPARE(readBytes(dir.filePath("st.dat.bad")), damaged);
+    SettingsValues reread;
     QVERIFY(!readSettingsText(QString::fromUtf8(readBytes(dir.filePath("st.dat"))),
-                              SettingsValues(), nullptr, new SettingsValues)
+                              SettingsValues(), nullptr, &reread)
                  .damaged);
 }
 
