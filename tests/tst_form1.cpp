@@ -98,10 +98,10 @@ void TstForm1::menus_data()
                            << "" << false;
     QTest::newRow("comp") << "comp"
                           << "コンパイル"
-                          << "Ctrl+C" << false;
+                          << "Ctrl+C" << true;
     QTest::newRow("ext") << "ext"
                          << "実行"
-                         << "" << false;
+                         << "" << true;
     QTest::newRow("exit") << "exit"
                           << "終了"
                           << "Ctrl+E" << true;
@@ -116,7 +116,7 @@ void TstForm1::menus_data()
                            << "" << false;
     QTest::newRow("fsize") << "fsize"
                            << "アプレットサイズ"
-                           << "" << false;
+                           << "" << true;
     QTest::newRow("thyo") << "thyo"
                           << "表示"
                           << "" << true;
@@ -125,10 +125,10 @@ void TstForm1::menus_data()
                           << "" << true;
     QTest::newRow("javac") << "javac"
                            << "javac"
-                           << "" << false;
+                           << "" << true;
     QTest::newRow("viewer") << "viewer"
                             << "appletviewer"
-                            << "" << false;
+                            << "" << true;
     QTest::newRow("ver") << "ver"
                          << "バージョン情報"
                          << "" << true;
@@ -272,13 +272,11 @@ void TstForm1::ctrlCCompilesAndCopiesNothing()
     w.form->text1().setSelLength(8);
 
     QTest::keyClick(w.form->text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
-    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
-    QCOMPARE(triggered.count(), 0); // not wired yet: disabled, and still no copy
-
-    comp->setEnabled(true);
-    QTest::keyClick(w.form->text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(triggered.count(), 1);
     QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("before"));
+    // The compile saves first: a text without a file asks for a name.
+    QCOMPARE(w.dialogs.shown.size(), 1);
+    QCOMPARE(w.dialogs.shown.at(0).kind, QStringLiteral("save"));
     w.form->state().dirty = kFalse;
 }
 

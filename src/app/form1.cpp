@@ -2,6 +2,7 @@
 
 #include "about/frmabout.h"
 #include "application.h"
+#include "compile/javabuild.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
 #include "layout.h"
@@ -106,6 +107,7 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     createMenus();
     createToolbar();
     createStatusBar();
+    createJavaBuild();
 
     m_text1->widget()->setReservedShortcuts(
         {action(QStringLiteral("comp"))->shortcut(), action(QStringLiteral("exit"))->shortcut()});
@@ -248,6 +250,31 @@ void Form1::Toolbar1_ButtonClick(int index)
     QAction *target = action(QString::fromLatin1(routes[index]));
     if (target && target->isEnabled())
         target->trigger();
+}
+
+void Form1::createJavaBuild()
+{
+    m_build = std::make_unique<JavaBuild>(m_state, *m_dialog, *m_msgBox, *m_starter,
+                                          scriptFilePath(m_settingsDir),
+                                          [this] { return m_document->savedoc(); });
+    const std::pair<const char *, void (JavaBuild::*)()> routes[] = {
+        {"comp", &JavaBuild::compile},
+        {"ext", &JavaBuild::runapplet},
+        {"fsize", &JavaBuild::fsize_Click},
+        {"javac", &JavaBuild::javac_Click},
+        {"viewer", &JavaBuild::viewer_Click}};
+    for (const auto &[name, handler] : routes) {
+        QAction *act = action(QString::fromLatin1(name));
+        act->setEnabled(true);
+        connect(act, &QAction::triggered, this, [this, handler] { (m_build.get()->*handler)(); });
+    }
+    action(QStringLiteral("compa"))->setEnabled(true);
+    action(QStringLiteral("jikko"))->setEnabled(true);
+}
+
+void Form1::dandan()
+{
+    m_build->dandan();
 }
 
 void Form1::createStatusBar()

@@ -20,6 +20,7 @@ class DialogBackend;
 class Document;
 class Form2;
 class Form3;
+class JavaBuild;
 class MsgBox;
 class ProgramStarter;
 class QtTextBox;
@@ -61,6 +62,10 @@ public:
     void Toolbar1_ButtonClick(int index);
     void ver_Click();
 
+    // Compile and Run, tool locations and the applet size.
+    JavaBuild &javaBuild() { return *m_build; }
+    void dandan();
+
     QString settingsFolder() const { return m_settingsDir; }
     // The values st.dat would receive now.
     SettingsValues currentSettings() const;
@@ -91,6 +96,7 @@ private:
     void createMenus();
     void createToolbar();
     void createStatusBar();
+    void createJavaBuild();
     void updateClock();
     void Form_Load(const QString &commandLine);
     void Form_Resize();
@@ -112,6 +118,7 @@ private:
     std::unique_ptr<CommonDialog> m_dialog;
     std::unique_ptr<QtTextBox> m_text1;
     std::unique_ptr<Document> m_document;
+    std::unique_ptr<JavaBuild> m_build;
     QHash<QString, QAction *> m_actions;
     QWidget *m_inner = nullptr;
     QToolBar *m_toolbar = nullptr;

@@ -76,7 +76,9 @@ QString scriptFilePath(const QString &folder)
     return folder + QStringLiteral("/jav.bat");
 }
 
-JdkLocation findJdk()
+namespace {
+
+JdkLocation detectJdk()
 {
     QString javac;
     const QString javaHome = qEnvironmentVariable("JAVA_HOME");
@@ -95,6 +97,31 @@ JdkLocation findJdk()
     if (isProgram(real.absolutePath() + QLatin1Char('/') + executableName("appletviewer")))
         jdk.viewerDir = jdk.javacDir;
     return jdk;
+}
+
+} // namespace
+
+QString bundledViewerFolder(const QString &programDir)
+{
+    for (const QString &folder : {programDir + QStringLiteral("/appletviewer"),
+                                  programDir + QStringLiteral("/../lib/rukojava/appletviewer")}) {
+        if (isProgram(folder + QLatin1Char('/') + executableName("appletviewer")))
+            return QDir::toNativeSeparators(QFileInfo(folder).canonicalFilePath());
+    }
+    return {};
+}
+
+JdkLocation findJdk(const QString &programDir)
+{
+    JdkLocation jdk = detectJdk();
+    if (jdk.viewerDir.isEmpty())
+        jdk.viewerDir = bundledViewerFolder(programDir);
+    return jdk;
+}
+
+JdkLocation findJdk()
+{
+    return findJdk(QCoreApplication::applicationDirPath());
 }
 
 SettingsValues deliveredSettings()

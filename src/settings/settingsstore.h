@@ -22,7 +22,13 @@ struct JdkLocation
 };
 
 // JAVA_HOME/bin first, then javac on PATH, links followed to the real JDK folder.
+// Without an appletviewer there, the viewer built with the program stands in.
 JdkLocation findJdk();
+JdkLocation findJdk(const QString &programDir);
+
+// The folder of the viewer built with the program (beside it in a build, in
+// lib/rukojava when installed), or empty when it holds no viewer.
+QString bundledViewerFolder(const QString &programDir);
 
 // The settings shipped with the program, and those of a first start on this machine.
 SettingsValues deliveredSettings();

@@ -1,0 +1,240 @@
+#include "javabuild.h"
+
+#include "core/checkedfile.h"
+#include "core/editorstate.h"
+#include "core/numbers.h"
+#include "form4.h"
+#include "platform/commondialog.h"
+#include "platform/msgbox.h"
+#include "platform/programstarter.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace ruko {
+
+namespace {
+
+const QString kProgramTitle = QStringLiteral("Ruko Java");
+const QString kShortageTitle = QStringLiteral("設定不足");
+const QString kNoJavac = QStringLiteral("javacを設定してください。");
+const QString kNoViewer = QStringLiteral("appletviewerを設定してください。");
+const QString kNoFile = QStringLiteral("ファイルを保存してください。");
+const QString kNotCompiled = QStringLiteral("コンパイルしてください");
+const QString kNotCompiledTitle = QStringLiteral("未コンパイル");
+const QString kSizeTitle = QStringLiteral("アプレットサイズの変更");
+
+#ifdef Q_OS_WIN
+const QString kJavacFilter = QStringLiteral("javac|javac.exe");
+const QString kViewerFilter = QStringLiteral("appletviewer|appletviewer.exe");
+#else
+const QString kJavacFilter = QStringLiteral("javac|javac");
+const QString kViewerFilter = QStringLiteral("appletviewer|appletviewer");
+#endif
+
+QString inStyle(const QString &path, PathStyle style)
+{
+    return style.drive ? QDir::toNativeSeparators(path) : path;
+}
+
+} // namespace
+
+JavaBuild::JavaBuild(EditorState &state, CommonDialog &dialog, MsgBox &msg, ProgramStarter &starter,
+                     QString scriptPath, std::function<bool()> savedoc)
+    : m_state(state), m_dialog(dialog), m_msg(msg), m_starter(starter),
+      m_script(std::move(scriptPath)), m_savedoc(std::move(savedoc)),
+      m_console(findConsoleProgram(QCoreApplication::applicationDirPath()))
+{
+}
+
+JavaBuild::~JavaBuild()
+{
+    // The size window outlives the main window; with nothing left to store into,
+    // its button only closes it.
+    if (m_form4) {
+        QObject::disconnect(m_command1);
+        Form4 *form = m_form4;
+        QObject::connect(form->Command1(), &QPushButton::clicked, form, &QWidget::close);
+    }
+}
+
+Form4 *JavaBuild::form4() const
+{
+    return m_form4;
+}
+
+void JavaBuild::tell(const QString &text, const QString &title)
+{
+    m_msg.show(text, MsgButtons::Ok, MsgIcon::Exclamation, title);
+}
+
+void JavaBuild::javac_Click()
+{
+    chooseTool(kJavacFilter, m_state.jdir, m_state.jset);
+}
+
+void JavaBuild::viewer_Click()
+{
+    chooseTool(kViewerFilter, m_state.vdir, m_state.vset);
+}
+
+void JavaBuild::chooseTool(const QString &filter, QString &dir, quint8 &set)
+{
+    m_dialog.Filter = filter;
+    m_dialog.CancelError = true;
+    if (!m_dialog.ShowOpen())
+        return;
+    m_state.fname = m_dialog.FileName;
+    if (m_state.fname.isEmpty())
+        return;
+    // The folder of the file itself, whatever it is called.
+    const std::optional<QString> folder = folderOfFile(inStyle(m_state.fname, m_style), m_style);
+    if (!folder)
+        return;
+    dir = *folder;
+    set = 1;
+}
+
+void JavaBuild::fsize_Click()
+{
+    if (!m_form4) {
+        m_form4 = new Form4;
+        m_form4->setAttribute(Qt::WA_DeleteOnClose);
+        m_command1 = QObject::connect(m_form4->Command1(), &QPushButton::clicked, m_form4,
+                                      [this] { dandan(); });
+    }
+    m_form4->show();
+    m_form4->raise();
+    m_form4->activateWindow();
+    // Setting a box's text leaves the caret in front of it.
+    for (auto [box, value] :
+         {std::pair{m_form4->Text2(), m_state.aph}, std::pair{m_form4->Text3(), m_state.apw}}) {
+        box->setText(numberText(value));
+        box->setCursorPosition(0);
+    }
+    m_form4->Text2()->setFocus();
+}
+
+void JavaBuild::dandan()
+{
+    if (!m_form4)
+        return;
+    // Both values are read before either is stored: a box out of range stores nothing.
+    struct Box
+    {
+        QLineEdit *edit;
+        QString name;
+        std::optional<qint64> value;
+    };
+    Box boxes[] = {{m_form4->Text2(), QStringLiteral("Height"), {}},
+                   {m_form4->Text3(), QStringLiteral("Width"), {}}};
+    for (Box &box : boxes) {
+        box.value = roundHalfEven(lenientNumber(box.edit->text()), -32768, 32767);
+        if (!box.value) {
+            tell(QStringLiteral("%1 には -32768 から 32767 までの数を入力してください。")
+                     .arg(box.name),
+                 kSizeTitle);
+            if (m_form4)
+                box.edit->setFocus();
+            return;
+        }
+    }
+    m_state.aph = qint16(*boxes[0].value);
+    m_state.apw = qint16(*boxes[1].value);
+    m_form4->close();
+}
+
+bool JavaBuild::writeText(const QString &path, const QStringList &lines)
+{
+    QByteArray bytes;
+    QString reason;
+    if (!textFileBytes(lines, &bytes))
+        reason = QStringLiteral("システムの文字コードで書けない文字があります。");
+    else if (!QDir().mkpath(QFileInfo(path).absolutePath()))
+        reason = QStringLiteral("フォルダを作成できません。");
+    else if (writeFileChecked(path, bytes, &reason))
+        return true;
+    tell(QStringLiteral("ファイルを書き込めませんでした。\n%1\n%2")
+             .arg(QDir::toNativeSeparators(path), reason),
+         kProgramTitle);
+    return false;
+}
+
+void JavaBuild::compile()
+{
+    QString message;
+    bool shortage = false;
+    if (m_state.jset == 0) {
+        message += kNoJavac + QLatin1Char('\r');
+        shortage = true;
+    }
+    if (m_state.vset == 0) {
+        message += kNoViewer + QLatin1Char('\r');
+        shortage = true;
+    }
+    const bool saved = m_savedoc();
+    if (m_state.fhave == 0) {
+        message += kNoFile + QLatin1Char('\r');
+        shortage = true;
+    }
+    if (shortage) {
+        tell(message, kShortageTitle);
+        return;
+    }
+    // A failed save has said so; compiling the old file would hide it.
+    if (!saved)
+        return;
+
+    // A bare name from the command line is still a file in some folder.
+    const QString fpath = inStyle(QFileInfo(m_state.fpath).absoluteFilePath(), m_style);
+    const QString &script = m_script;
+    const QString refusal =
+        compileRefusal(fpath, m_state.jdir, m_state.vdir, inStyle(script, m_style), m_style);
+    if (!refusal.isEmpty()) {
+        tell(refusal, kProgramTitle);
+        return;
+    }
+    const SplitPath split = *splitAtLastSeparator(fpath, m_style.separator);
+    if (!writeText(script, compileScriptLines(split.sdir, split.sname, m_state.jdir, m_state.vdir,
+                                              m_style)) ||
+        !writeText(appletPagePath(fpath), {appletPageLine(split.sname, m_state.apw, m_state.aph)}))
+        return;
+    m_state.sdir = split.sdir;
+    m_state.sname = split.sname;
+    m_state.cmpd = 1;
+    startScript(rootedFolder(split.sdir, m_style));
+}
+
+void JavaBuild::runapplet()
+{
+    if (m_state.cmpd != 1) {
+        tell(kNotCompiled, kNotCompiledTitle);
+        return;
+    }
+    const QString &script = m_script;
+    const QString refusal = runRefusal(m_state.vdir, inStyle(script, m_style), m_style);
+    if (!refusal.isEmpty()) {
+        tell(refusal, kProgramTitle);
+        return;
+    }
+    if (!writeText(script, {viewerLine(m_state.vdir, m_state.sname, m_style)}))
+        return;
+    // The page is named without its folder: start where the last compile wrote it.
+    startScript(rootedFolder(m_state.sdir, m_style));
+}
+
+void JavaBuild::startScript(const QString &folder)
+{
+    const ScriptCommand command = scriptCommand(inStyle(m_script, m_style), m_console,
+                                                qEnvironmentVariable("COMSPEC"), m_style);
+    QString error;
+    if (!m_starter.start(command.program, command.arguments, folder, &error))
+        tell(QStringLiteral("プログラムを起動できませんでした。\n%1\n%2")
+                 .arg(QDir::toNativeSeparators(command.program), error),
+             kProgramTitle);
+}
+
+} // namespace ruko

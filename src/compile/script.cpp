@@ -1,0 +1,176 @@
+#include "script.h"
+
+#include "core/codec.h"
+#include "core/numbers.h"
+
+#include <QFileInfo>
+#include <initializer_list>
+
+namespace ruko {
+
+namespace {
+
+const QString kJavaSuffix = QStringLiteral(".java");
+const QString kInterpreterCharacters = QStringLiteral("&|<>^%!");
+
+QString shown(const QString &path, PathStyle style)
+{
+    if (!style.drive)
+        return path;
+    QString native = path;
+    return native.replace(QLatin1Char('/'), QLatin1Char('\\'));
+}
+
+} // namespace
+
+PathStyle nativePathStyle()
+{
+#ifdef Q_OS_WIN
+    return kWindowsPaths;
+#else
+    return kUnixPaths;
+#endif
+}
+
+std::optional<SplitPath> splitAtLastSeparator(QStringView path, QChar separator)
+{
+    const qsizetype at = path.lastIndexOf(separator);
+    if (at < 0)
+        return std::nullopt;
+    return SplitPath{path.left(at).toString(), path.mid(at + 1).toString()};
+}
+
+QString rootedFolder(const QString &folder, PathStyle style)
+{
+    const bool bareDrive = style.drive && folder.size() == 2 && folder.at(1) == QLatin1Char(':');
+    if (folder.isEmpty() || bareDrive)
+        return folder + style.separator;
+    return folder;
+}
+
+std::optional<QString> folderOfFile(QStringView path, PathStyle style)
+{
+    const std::optional<SplitPath> split = splitAtLastSeparator(path, style.separator);
+    if (!split)
+        return std::nullopt;
+    return rootedFolder(split->sdir, style);
+}
+
+QString baseName(const QString &sname)
+{
+    return sname.left(qMax<qsizetype>(0, sname.size() - 4));
+}
+
+QString viewerLine(const QString &vdir, const QString &sname, PathStyle style)
+{
+    return vdir + style.separator + QStringLiteral("appletviewer ") + baseName(sname) +
+           QStringLiteral("html");
+}
+
+QStringList compileScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
+                               const QString &vdir, PathStyle style)
+{
+    // Without drives the whole folder goes to the cd line.
+    const QString drive = style.drive ? sdir.left(2) : QString();
+    const QString folder = style.drive ? sdir.mid(2) : sdir;
+    return {
+        drive,
+        QStringLiteral("cd ") + folder,
+        QStringLiteral("path ") + jdir,
+        QStringLiteral("javac ") + sname,
+        viewerLine(vdir, sname, style),
+    };
+}
+
+QString appletPagePath(const QString &fpath)
+{
+    return fpath.left(qMax<qsizetype>(0, fpath.size() - 5)) + QStringLiteral(".html");
+}
+
+QString appletPageLine(const QString &sname, qint16 apw, qint16 aph)
+{
+    return QStringLiteral("<applet code=\"") + baseName(sname) + QStringLiteral("class\" width=") +
+           signedNumberText(apw) + QStringLiteral(" height=") + signedNumberText(aph) +
+           QStringLiteral("></applet>");
+}
+
+bool textFileBytes(const QStringList &lines, QByteArray *out)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += line + QStringLiteral("\r\n");
+    return encodeStrict(text, TextEncoding::System, out);
+}
+
+bool holdsInterpreterCharacters(QStringView text)
+{
+    for (QChar c : text) {
+        if (kInterpreterCharacters.contains(c))
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+QString interpreterRefusal(std::initializer_list<QString> paths, PathStyle style)
+{
+    // Only the Windows command interpreter reads the script's lines as commands.
+    if (!style.drive)
+        return {};
+    for (const QString &path : paths) {
+        if (holdsInterpreterCharacters(path))
+            return QStringLiteral("次の文字を含むパスは使えません: & | < > ^ % !\n%1")
+                .arg(shown(path, style));
+    }
+    return {};
+}
+
+} // namespace
+
+QString compileRefusal(const QString &fpath, const QString &jdir, const QString &vdir,
+                       const QString &scriptPath, PathStyle style)
+{
+    // The script and the page cut ".java" off by count, so anything else would
+    // name files that do not exist.
+    const std::optional<SplitPath> split = splitAtLastSeparator(fpath, style.separator);
+    const Qt::CaseSensitivity cs = style.drive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    if (!split || split->sname.size() <= kJavaSuffix.size() ||
+        !split->sname.endsWith(kJavaSuffix, cs))
+        return QStringLiteral("コンパイルできるのは、名前が .java で終わるファイルだけです。\n%1")
+            .arg(shown(fpath, style));
+    return interpreterRefusal({fpath, jdir, vdir, scriptPath}, style);
+}
+
+QString runRefusal(const QString &vdir, const QString &scriptPath, PathStyle style)
+{
+    return interpreterRefusal({vdir, scriptPath}, style);
+}
+
+ScriptCommand scriptCommand(const QString &scriptPath, const QString &consoleProgram,
+                            const QString &interpreter, PathStyle style)
+{
+    if (style.drive)
+        return {interpreter.isEmpty() ? QStringLiteral("cmd.exe") : interpreter,
+                {QStringLiteral("/k"), shown(scriptPath, style)}};
+    return {consoleProgram, {scriptPath}};
+}
+
+QStringList consoleCandidates(const QString &programDir)
+{
+    return {programDir + QStringLiteral("/rukojava-console"),
+            programDir + QStringLiteral("/../libexec/rukojava/rukojava-console")};
+}
+
+QString findConsoleProgram(const QString &programDir)
+{
+    const QStringList candidates = consoleCandidates(programDir);
+    for (const QString &candidate : candidates) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.absoluteFilePath();
+    }
+    return candidates.first();
+}
+
+} // namespace ruko

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <optional>
+
+namespace ruko {
+
+// How paths look where the script runs: Windows has a backslash and a drive
+// ("C:") in front of every folder; elsewhere the separator is '/' and there is
+// no drive.
+struct PathStyle
+{
+    QChar separator;
+    bool drive;
+};
+inline constexpr PathStyle kWindowsPaths{u'\\', true};
+inline constexpr PathStyle kUnixPaths{u'/', false};
+PathStyle nativePathStyle();
+
+struct SplitPath
+{
+    QString sdir;  // up to the last separator, without it
+    QString sname; // after it
+};
+// nullopt when the path holds no separator.
+std::optional<SplitPath> splitAtLastSeparator(QStringView path, QChar separator);
+
+// The folder of a chosen file, whatever the file's name; a file in the root
+// keeps the separator so that the folder is not empty.
+std::optional<QString> folderOfFile(QStringView path, PathStyle style);
+
+// sname less its last 4 characters: "Hello." for Hello.java.
+QString baseName(const QString &sname);
+
+// The five lines of jav.bat written by a compile.
+QStringList compileScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
+                               const QString &vdir, PathStyle style);
+// Line 5 alone: the whole script of a run.
+QString viewerLine(const QString &vdir, const QString &sname, PathStyle style);
+
+// The applet page: fpath less ".java", then ".html", and its one line.
+QString appletPagePath(const QString &fpath);
+QString appletPageLine(const QString &sname, qint16 apw, qint16 aph);
+
+// Every line followed by CR LF, in the system code page; false when a
+// character cannot be written in it.
+bool textFileBytes(const QStringList &lines, QByteArray *out);
+
+// A folder as something to start in or to put a program name after: a root
+// folder ("C:" alone, or nothing before the first '/') gets its separator.
+QString rootedFolder(const QString &folder, PathStyle style);
+
+// Characters that the Windows command interpreter reads as its own in a script line.
+bool holdsInterpreterCharacters(QStringView text);
+
+// Why a compile cannot write its files, or empty when it can. The checks that
+// guard the character cuts and the script lines.
+QString compileRefusal(const QString &fpath, const QString &jdir, const QString &vdir,
+                       const QString &scriptPath, PathStyle style);
+QString runRefusal(const QString &vdir, const QString &scriptPath, PathStyle style);
+
+// What starts a script: the command interpreter on Windows, our console elsewhere.
+struct ScriptCommand
+{
+    QString program;
+    QStringList arguments;
+};
+ScriptCommand scriptCommand(const QString &scriptPath, const QString &consoleProgram,
+                            const QString &interpreter, PathStyle style);
+
+// The console that runs jav.bat where no command interpreter reads it: beside
+// the program in a build, in libexec when installed.
+QStringList consoleCandidates(const QString &programDir);
+QString findConsoleProgram(const QString &programDir);
+
+} // namespace ruko

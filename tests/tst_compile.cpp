@@ -1,0 +1,916 @@
+#include "app/form1.h"
+#include "compile/form4.h"
+#include "compile/javabuild.h"
+#include "compile/script.h"
+#include "fakes/recordingstarter.h"
+#include "fakes/support.h"
+#include "platform/qttextbox.h"
+#include "platform/twips.h"
+#include "settings/settingsstore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace ruko;
+using namespace ruko::test;
+
+namespace {
+
+const QString kConsole = QStringLiteral("/opt/ruko/rukojava-console");
+
+// The main window with scripted dialogs and a starter that starts nothing.
+struct Editor
+{
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    RecordingStarter starter;
+    QString settings;
+    std::unique_ptr<Form1> form;
+
+    explicit Editor(const QString &settingsDir) : settings(settingsDir)
+    {
+        Form1Options options;
+        options.dialogs = &dialogs;
+        options.msgBox = &msg;
+        options.starter = &starter;
+        options.settingsDir = settingsDir;
+        form = std::make_unique<Form1>(options);
+        form->javaBuild().setConsoleProgram(kConsole);
+    }
+    EditorState &st() { return form->state(); }
+    QString script() const { return settings + QStringLiteral("/jav.bat"); }
+    void setTools(const QString &dir)
+    {
+        st().jset = 1;
+        st().jdir = dir;
+        st().vset = 1;
+        st().vdir = dir;
+    }
+    // Opens a document through the Open dialog.
+    void open(const QString &path, const QByteArray &text = "class A {}\r\n")
+    {
+        writeBytes(path, text);
+        dialogs.fileAnswers = {path};
+        form->action(QStringLiteral("IDLOAD"))->trigger();
+        QCOMPARE(st().fpath, path);
+    }
+    void compile() { form->action(QStringLiteral("comp"))->trigger(); }
+    void runapplet() { form->action(QStringLiteral("ext"))->trigger(); }
+};
+
+QByteArray crlf(const QStringList &lines)
+{
+    QByteArray out;
+    for (const QString &line : lines)
+        out += line.toUtf8() + "\r\n";
+    return out;
+}
+
+} // namespace
+
+class TstCompile : public QObject
+{
+    Q_OBJECT
+private slots:
+    void scriptAndPage_data();
+    void scriptAndPage();
+    void toolFolder_data();
+    void toolFolder();
+    void refusal_data();
+    void refusal();
+    void startCommand();
+    void shortage_data();
+    void shortage();
+    void compileWritesAndStarts();
+    void cmpdRules();
+    void notJavaIsRefused_data();
+    void notJavaIsRefused();
+    void writeFailures_data();
+    void writeFailures();
+    void failedSaveStopsTheCompile();
+    void startFailureIsReported();
+    void hostileNameStaysOneArgument();
+    void toolDialogs_data();
+    void toolDialogs();
+    void form4Layout();
+    void fsizeFillsAndRaises();
+    void dandan_data();
+    void dandan();
+    void dandanTakesInputMethodText();
+    void form4OutlivesTheMainWindow();
+    void bundledViewer();
+
+private:
+    QTemporaryDir m_dir;
+};
+
+void TstCompile::scriptAndPage_data()
+{
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QString>("fpath");
+    QTest::addColumn<QString>("tools");
+    QTest::addColumn<int>("apw");
+    QTest::addColumn<int>("aph");
+    QTest::addColumn<QStringList>("lines");
+    QTest::addColumn<QString>("pagePath");
+    QTest::addColumn<QString>("page");
+
+    const QString hello =
+        QStringLiteral(R"(<applet code="Hello.class" width= 300 height= 200></applet>)");
+    QTest::newRow("windows example")
+        << true << R"(C:\java\Hello.java)"
+        << R"(C:\jdk1.2\bin)" << 300 << 200
+        << QStringList{"C:", R"(cd \java)", R"(path C:\jdk1.2\bin)", "javac Hello.java",
+                       R"(C:\jdk1.2\bin\appletviewer Hello.html)"}
+        << R"(C:\java\Hello.html)" << hello;
+    QTest::newRow("windows root") << true << R"(C:\Hello.java)"
+                                  << R"(C:\jdk1.2\bin)" << 300 << 200
+                                  << QStringList{"C:", "cd ", R"(path C:\jdk1.2\bin)",
+                                                 "javac Hello.java",
+                                                 R"(C:\jdk1.2\bin\appletviewer Hello.html)"}
+                                  << R"(C:\Hello.html)" << hello;
+    QTest::newRow("windows deeper")
+        << true << R"(D:\work\applets\Hello.java)"
+        << R"(C:\jdk1.2\bin)" << 300 << 200
+        << QStringList{"D:", R"(cd \work\applets)", R"(path C:\jdk1.2\bin)", "javac Hello.java",
+                       R"(C:\jdk1.2\bin\appletviewer Hello.html)"}
+        << R"(D:\work\applets\Hello.html)" << hello;
+    QTest::newRow("windows spaces, width -20")
+        << true << R"(C:\My Java\Hello World.java)"
+        << R"(C:\Program Files\jdk\bin)" << -20 << 200
+        << QStringList{"C:", R"(cd \My Java)", R"(path C:\Program Files\jdk\bin)",
+                       "javac Hello World.java",
+                       R"(C:\Program Files\jdk\bin\appletviewer Hello World.html)"}
+        << R"(C:\My Java\Hello World.html)"
+        << R"(<applet code="Hello World.class" width=-20 height= 200></applet>)";
+    QTest::newRow("windows .txt keeps the cuts")
+        << true << R"(C:\java\Hello.txt)"
+        << R"(C:\jdk1.2\bin)" << 300 << 200
+        << QStringList{"C:", R"(cd \java)", R"(path C:\jdk1.2\bin)", "javac Hello.txt",
+                       R"(C:\jdk1.2\bin\appletviewer Hellohtml)"}
+        << R"(C:\java\Hell.html)"
+        << R"(<applet code="Helloclass" width= 300 height= 200></applet>)";
+    QTest::newRow("linux example")
+        << false << "/home/user/java/Hello.java"
+        << "/usr/lib/jvm/java-8/bin" << 300 << 200
+        << QStringList{"", "cd /home/user/java", "path /usr/lib/jvm/java-8/bin", "javac Hello.java",
+                       "/usr/lib/jvm/java-8/bin/appletviewer Hello.html"}
+        << "/home/user/java/Hello.html" << hello;
+    QTest::newRow("linux root") << false << "/Hello.java"
+                                << "/opt/jdk/bin" << 0 << -1
+                                << QStringList{"", "cd ", "path /opt/jdk/bin", "javac Hello.java",
+                                               "/opt/jdk/bin/appletviewer Hello.html"}
+                                << "/Hello.html"
+                                << R"(<applet code="Hello.class" width= 0 height=-1></applet>)";
+    QTest::newRow("linux spaces, extremes")
+        << false << "/home/u/My Java/Hello World.java"
+        << "/opt/my jdk/bin" << -32768 << 32767
+        << QStringList{"", "cd /home/u/My Java", "path /opt/my jdk/bin", "javac Hello World.java",
+                       "/opt/my jdk/bin/appletviewer Hello World.html"}
+        << "/home/u/My Java/Hello World.html"
+        << R"(<applet code="Hello World.class" width=-32768 height= 32767></applet>)";
+}
+
+void TstCompile::scriptAndPage()
+{
+    QFETCH(bool, windows);
+    QFETCH(QString, fpath);
+    QFETCH(QString, tools);
+    QFETCH(int, apw);
+    QFETCH(int, aph);
+    QFETCH(QStringList, lines);
+    QFETCH(QString, pagePath);
+    QFETCH(QString, page);
+    const PathStyle style = windows ? kWindowsPaths : kUnixPaths;
+
+    const std::optional<SplitPath> split = splitAtLastSeparator(fpath, style.separator);
+    QVERIFY(split);
+    QCOMPARE(split->sdir + style.separator + split->sname, fpath);
+    QCOMPARE(compileScriptLines(split->sdir, split->sname, tools, tools, style), lines);
+    QCOMPARE(viewerLine(tools, split->sname, style), lines.last());
+    QCOMPARE(appletPagePath(fpath), pagePath);
+    QCOMPARE(appletPageLine(split->sname, qint16(apw), qint16(aph)), page);
+
+    QByteArray bytes;
+    QVERIFY(textFileBytes(lines, &bytes));
+    QCOMPARE(bytes, crlf(lines));
+    QCOMPARE(bytes.count("\r\n"), 5);
+}
+
+void TstCompile::toolFolder_data()
+{
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("folder"); // "-": none
+    QTest::newRow("javac.exe") << true << R"(C:\jdk1.2\bin\javac.exe)"
+                               << R"(C:\jdk1.2\bin)";
+    QTest::newRow("appletviewer.exe") << true << R"(C:\jdk1.2\bin\appletviewer.exe)"
+                                      << R"(C:\jdk1.2\bin)";
+    QTest::newRow("other name") << true << R"(C:\jdk\bin\jv.exe)"
+                                << R"(C:\jdk\bin)";
+    QTest::newRow("drive root") << true << R"(C:\javac.exe)"
+                                << R"(C:\)";
+    QTest::newRow("linux javac") << false << "/usr/lib/jvm/bin/javac"
+                                 << "/usr/lib/jvm/bin";
+    QTest::newRow("linux longer name") << false << "/opt/jdk/bin/appletviewer-8"
+                                       << "/opt/jdk/bin";
+    QTest::newRow("linux root") << false << "/javac"
+                                << "/";
+    QTest::newRow("no separator") << false << "javac"
+                                  << "-";
+}
+
+void TstCompile::toolFolder()
+{
+    QFETCH(bool, windows);
+    QFETCH(QString, path);
+    QFETCH(QString, folder);
+    const std::optional<QString> got = folderOfFile(path, windows ? kWindowsPaths : kUnixPaths);
+    QCOMPARE(got.value_or(QStringLiteral("-")), folder);
+}
+
+void TstCompile::refusal_data()
+{
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QString>("fpath");
+    QTest::addColumn<QString>("jdir");
+    QTest::addColumn<QString>("vdir");
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("named"); // the path the message names; empty: no refusal
+
+    const QString jdk = R"(C:\jdk\bin)", bat = R"(C:\Editor\ruko\jav.bat)";
+    QTest::newRow("windows fine") << true << R"(C:\java\Hello.java)" << jdk << jdk << bat << "";
+    QTest::newRow("windows upper case")
+        << true << R"(C:\java\HELLO.JAVA)" << jdk << jdk << bat << "";
+    QTest::newRow("windows .txt") << true << R"(C:\java\Hello.txt)" << jdk << jdk << bat
+                                  << R"(C:\java\Hello.txt)";
+    QTest::newRow("windows & in file")
+        << true << R"(C:\java\a&b.java)" << jdk << jdk << bat << R"(C:\java\a&b.java)";
+    QTest::newRow("windows | in folder")
+        << true << R"(C:\x|y\Hello.java)" << jdk << jdk << bat << R"(C:\x|y\Hello.java)";
+    QTest::newRow("windows % in jdir") << true << R"(C:\java\Hello.java)"
+                                       << R"(C:\%x%\bin)" << jdk << bat << R"(C:\%x%\bin)";
+    QTest::newRow("windows ^ in vdir")
+        << true << R"(C:\java\Hello.java)" << jdk << R"(C:\a^b)" << bat << R"(C:\a^b)";
+    QTest::newRow("windows ! in script")
+        << true << R"(C:\java\Hello.java)" << jdk << jdk << R"(C:\Hi!\ruko\jav.bat)"
+        << R"(C:\Hi!\ruko\jav.bat)";
+    QTest::newRow("windows <> in file")
+        << true << R"(C:\java\<a>.java)" << jdk << jdk << bat << R"(C:\java\<a>.java)";
+    QTest::newRow("linux fine") << false << "/home/u/Hello.java"
+                                << "/bin"
+                                << "/bin"
+                                << "/r/jav.bat"
+                                << "";
+    QTest::newRow("linux shell characters are only names")
+        << false << "/home/u/a&b|c<d>e^f%g!h.java"
+        << "/b&n"
+        << "/b!n"
+        << "/r%/jav.bat"
+        << "";
+    QTest::newRow("linux upper case") << false << "/home/u/Hello.JAVA"
+                                      << "/bin"
+                                      << "/bin"
+                                      << "/r/jav.bat"
+                                      << "/home/u/Hello.JAVA";
+    QTest::newRow("linux no base name") << false << "/home/u/.java"
+                                        << "/bin"
+                                        << "/bin"
+                                        << "/r/jav.bat"
+                                        << "/home/u/.java";
+    QTest::newRow("linux no extension") << false << "/home/u/Helloclass"
+                                        << "/bin"
+                                        << "/bin"
+                                        << "/r/jav.bat"
+                                        << "/home/u/Helloclass";
+}
+
+void TstCompile::refusal()
+{
+    QFETCH(bool, windows);
+    QFETCH(QString, fpath);
+    QFETCH(QString, jdir);
+    QFETCH(QString, vdir);
+    QFETCH(QString, script);
+    QFETCH(QString, named);
+    const PathStyle style = windows ? kWindowsPaths : kUnixPaths;
+    const QString refusal = compileRefusal(fpath, jdir, vdir, script, style);
+    QCOMPARE(refusal.isEmpty(), named.isEmpty());
+    if (!named.isEmpty())
+        QVERIFY2(refusal.endsWith(QLatin1Char('\n') + named), qPrintable(refusal));
+    // Run checks what its own script holds.
+    const QString run = runRefusal(vdir, script, style);
+    QCOMPARE(!run.isEmpty(), named == vdir || named == script);
+}
+
+void TstCompile::startCommand()
+{
+    const ScriptCommand linux =
+        scriptCommand("/home/u/.config/ruko/jav.bat", kConsole, "C:\\cmd.exe", kUnixPaths);
+    QCOMPARE(linux.program, kConsole);
+    QCOMPARE(linux.arguments, QStringList{"/home/u/.config/ruko/jav.bat"});
+    const ScriptCommand windows = scriptCommand("C:/Editor/ruko/jav.bat", kConsole,
+                                                R"(C:\WINDOWS\system32\cmd.exe)", kWindowsPaths);
+    QCOMPARE(windows.program, QStringLiteral(R"(C:\WINDOWS\system32\cmd.exe)"));
+    QCOMPARE(windows.arguments, (QStringList{"/k", R"(C:\Editor\ruko\jav.bat)"}));
+    QCOMPARE(scriptCommand("C:/jav.bat", kConsole, QString(), kWindowsPaths).program,
+             QStringLiteral("cmd.exe"));
+
+    // The console: beside the program, else in libexec; the first place when neither holds it.
+    QTemporaryDir prefix;
+    const QString bin = prefix.filePath("bin");
+    QVERIFY(QDir().mkpath(bin));
+    QCOMPARE(findConsoleProgram(bin), bin + "/rukojava-console");
+    const QString libexec = prefix.filePath("libexec/rukojava/rukojava-console");
+    QVERIFY(QDir().mkpath(prefix.filePath("libexec/rukojava")));
+    writeBytes(libexec, "#!/bin/true\n");
+    QCOMPARE(findConsoleProgram(bin), bin + "/rukojava-console"); // not executable yet
+    QFile(libexec).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QCOMPARE(findConsoleProgram(bin), QFileInfo(libexec).absoluteFilePath());
+    writeBytes(bin + "/rukojava-console", "#!/bin/true\n");
+    QFile(bin + "/rukojava-console").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    QCOMPARE(findConsoleProgram(bin), bin + "/rukojava-console");
+}
+
+void TstCompile::shortage_data()
+{
+    QTest::addColumn<bool>("jset");
+    QTest::addColumn<bool>("vset");
+    QTest::addColumn<bool>("hasFile");
+    QTest::addColumn<bool>("nameGiven");  // in the Save dialog, for a text without a file
+    QTest::addColumn<QString>("message"); // empty: the compile goes on
+    const QString j = QStringLiteral("javacを設定してください。\r");
+    const QString v = QStringLiteral("appletviewerを設定してください。\r");
+    const QString f = QStringLiteral("ファイルを保存してください。\r");
+    QTest::newRow("nothing") << false << false << false << false << j + v + f;
+    QTest::newRow("no javac, file") << false << true << true << false << j;
+    QTest::newRow("no viewer, file") << true << false << true << false << v;
+    QTest::newRow("no tools, file") << false << false << true << false << j + v;
+    QTest::newRow("no viewer, save cancelled") << true << false << false << false << v + f;
+    QTest::newRow("tools, save cancelled") << true << true << false << false << f;
+    QTest::newRow("no javac, named in the dialog") << false << true << false << true << j;
+    QTest::newRow("tools, named in the dialog") << true << true << false << true << "";
+}
+
+void TstCompile::shortage()
+{
+    QFETCH(bool, jset);
+    QFETCH(bool, vset);
+    QFETCH(bool, hasFile);
+    QFETCH(bool, nameGiven);
+    QFETCH(QString, message);
+
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    e.st().jset = jset;
+    e.st().vset = vset;
+    e.st().cmpd = 1; // an earlier compile
+    const QString source = dir.filePath("Hello.java");
+    if (hasFile)
+        e.open(source, "old\r\n");
+    e.form->text1().setText(QStringLiteral("new"));
+    e.dialogs.fileAnswers = {nameGiven ? std::optional(source) : std::nullopt};
+    e.dialogs.shown.clear();
+
+    e.compile();
+
+    // The text is saved first, whatever the flags say.
+    QCOMPARE(e.dialogs.shown.size(), hasFile ? 0 : 1);
+    QCOMPARE(readBytes(source), QByteArray(hasFile || nameGiven ? "new\r\n" : "<missing>"));
+    QCOMPARE(e.st().cmpd, quint8(1));
+    if (message.isEmpty()) {
+        QVERIFY(e.msg.shown.isEmpty());
+        QVERIFY(QFile::exists(e.script()));
+        QCOMPARE(e.starter.calls.size(), 1);
+        return;
+    }
+    QCOMPARE(e.msg.shown.size(), 1);
+    QCOMPARE(e.msg.shown[0].text, message);
+    QCOMPARE(e.msg.shown[0].title, QStringLiteral("設定不足"));
+    QCOMPARE(e.msg.shown[0].icon, MsgIcon::Exclamation);
+    QCOMPARE(e.msg.shown[0].buttons, MsgButtons::Ok);
+    QVERIFY(!QFile::exists(e.script()));
+    QVERIFY(!QFile::exists(dir.filePath("Hello.html")));
+    QVERIFY(e.starter.calls.isEmpty());
+}
+
+void TstCompile::compileWritesAndStarts()
+{
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    e.st().aph = 200;
+    e.st().apw = 300;
+    QVERIFY(QDir().mkpath(dir.filePath("java")));
+    const QString source = dir.filePath("java/Hello.java");
+    e.open(source);
+    QFile::remove(e.script());
+
+    e.compile();
+    QVERIFY(e.msg.shown.isEmpty());
+    const QString sdir = dir.filePath("java");
+    QCOMPARE(readBytes(e.script()), crlf({"", "cd " + sdir, "path /opt/jdk/bin", "javac Hello.java",
+                                          "/opt/jdk/bin/appletviewer Hello.html"}));
+    QCOMPARE(readBytes(dir.filePath("java/Hello.html")),
+             QByteArray(R"(<applet code="Hello.class" width= 300 height= 200></applet>)"
+                        "\r\n"));
+    QCOMPARE(e.st().sdir, sdir);
+    QCOMPARE(e.st().sname, QStringLiteral("Hello.java"));
+    QCOMPARE(e.st().cmpd, quint8(1));
+    QCOMPARE(e.starter.calls.size(), 1);
+    QCOMPARE(e.starter.calls[0].program, kConsole);
+    QCOMPARE(e.starter.calls[0].arguments, QStringList{e.script()});
+    QCOMPARE(e.starter.calls[0].folder, sdir);
+
+    // A second compile replaces both files whole.
+    e.st().apw = -20;
+    e.compile();
+    QCOMPARE(readBytes(dir.filePath("java/Hello.html")),
+             QByteArray(R"(<applet code="Hello.class" width=-20 height= 200></applet>)"
+                        "\r\n"));
+    QCOMPARE(readBytes(e.script()).count("\r\n"), 5);
+
+    // Toolbar button 5 and Ctrl+C in the editor run the same compile.
+    QVERIFY(e.form->action(QStringLiteral("compa"))->isEnabled());
+    QVERIFY(e.form->action(QStringLiteral("jikko"))->isEnabled());
+    e.form->Toolbar1_ButtonClick(5);
+    QCOMPARE(e.starter.calls.size(), 3);
+    e.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(e.form.get()));
+    e.form->text1Box().widget()->setFocus();
+    QTest::keyClick(e.form->text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(e.starter.calls.size(), 4);
+}
+
+void TstCompile::cmpdRules()
+{
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+
+    // Run before any compile: the message and nothing else.
+    e.runapplet();
+    QCOMPARE(e.msg.shown.size(), 1);
+    QCOMPARE(e.msg.shown[0].text, QStringLiteral("コンパイルしてください"));
+    QCOMPARE(e.msg.shown[0].title, QStringLiteral("未コンパイル"));
+    QCOMPARE(e.msg.shown[0].icon, MsgIcon::Exclamation);
+    QCOMPARE(e.msg.shown[0].buttons, MsgButtons::Ok);
+    QVERIFY(!QFile::exists(e.script()));
+    QVERIFY(e.starter.calls.isEmpty());
+    e.msg.shown.clear();
+
+    QVERIFY(QDir().mkpath(dir.filePath("first")));
+    QVERIFY(QDir().mkpath(dir.filePath("second")));
+    e.open(dir.filePath("first/Old.java"));
+    e.compile();
+    QCOMPARE(e.st().cmpd, quint8(1));
+    const QByteArray page = readBytes(dir.filePath("first/Old.html"));
+
+    // Another document, and a compile stopped at its checks: cmpd stays.
+    e.open(dir.filePath("second/New.java"));
+    e.st().jset = 0;
+    e.compile();
+    QCOMPARE(e.msg.shown.size(), 1);
+    QCOMPARE(e.st().cmpd, quint8(1));
+    QVERIFY(!QFile::exists(dir.filePath("second/New.html")));
+    e.form->action(QStringLiteral("fnew"))->trigger();
+
+    // Run shows the last compiled applet, in the folder of that compile, with today's vdir.
+    e.st().vdir = "/opt/other jdk/bin";
+    e.starter.calls.clear();
+    e.form->Toolbar1_ButtonClick(6);
+    QCOMPARE(readBytes(e.script()), crlf({"/opt/other jdk/bin/appletviewer Old.html"}));
+    QCOMPARE(e.starter.calls.size(), 1);
+    QCOMPARE(e.starter.calls[0].arguments, QStringList{e.script()});
+    QCOMPARE(e.starter.calls[0].folder, dir.filePath("first"));
+    QCOMPARE(readBytes(dir.filePath("first/Old.html")), page); // run writes no page
+    QCOMPARE(e.msg.shown.size(), 1);
+    e.st().dirty = kFalse;
+}
+
+void TstCompile::notJavaIsRefused_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("Hello.txt") << "Hello.txt";
+    QTest::newRow("Helloclass") << "Helloclass";
+    QTest::newRow(".java alone") << ".java";
+    QTest::newRow("short") << "a";
+}
+
+void TstCompile::notJavaIsRefused()
+{
+    QFETCH(QString, name);
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    e.open(dir.filePath(name));
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files);
+
+    e.compile();
+    QCOMPARE(e.msg.shown.size(), 1);
+    QVERIFY(e.msg.shown[0].text.contains(".java"));
+    QVERIFY(e.msg.shown[0].text.endsWith(dir.filePath(name)));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), before);
+    QVERIFY(!QFile::exists(e.script()));
+    QCOMPARE(e.st().cmpd, quint8(0));
+    QVERIFY(e.st().sname.isEmpty());
+    QVERIFY(e.starter.calls.isEmpty());
+}
+
+void TstCompile::writeFailures_data()
+{
+    QTest::addColumn<bool>("scriptFails");
+    QTest::newRow("script") << true;
+    QTest::newRow("page") << false;
+}
+
+void TstCompile::writeFailures()
+{
+    QFETCH(bool, scriptFails);
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    QVERIFY(QDir().mkpath(dir.filePath("good")));
+    e.open(dir.filePath("good/Good.java"));
+    e.compile();
+    QCOMPARE(e.st().cmpd, quint8(1));
+    e.starter.calls.clear();
+
+    // A folder where the file should go: neither root nor a full disk is needed.
+    QVERIFY(QDir().mkpath(dir.filePath("bad")));
+    e.open(dir.filePath("bad/Bad.java"));
+    const QString blocked = scriptFails ? e.script() : dir.filePath("bad/Bad.html");
+    QFile::remove(blocked);
+    QVERIFY(QDir().mkpath(blocked));
+    e.compile();
+    QCOMPARE(e.msg.shown.size(), 1);
+    QVERIFY2(e.msg.shown[0].text.contains(blocked), qPrintable(e.msg.shown[0].text));
+    QCOMPARE(e.msg.shown[0].text.count('\n'), 2); // what, where and why
+    QVERIFY(e.starter.calls.isEmpty());
+    // The last good compile still stands.
+    QCOMPARE(e.st().sname, QStringLiteral("Good.java"));
+    QCOMPARE(e.st().cmpd, quint8(1));
+    if (!scriptFails) {
+        e.runapplet();
+        QCOMPARE(e.starter.calls.size(), 1);
+        QCOMPARE(e.starter.calls[0].folder, dir.filePath("good"));
+    }
+}
+
+void TstCompile::failedSaveStopsTheCompile()
+{
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    QVERIFY(QDir().mkpath(dir.filePath("gone")));
+    e.open(dir.filePath("gone/Gone.java"));
+    QVERIFY(QDir(dir.filePath("gone")).removeRecursively());
+
+    e.compile();
+    QCOMPARE(e.msg.shown.size(), 1); // the save's own message only
+    QVERIFY(!QFile::exists(e.script()));
+    QCOMPARE(e.st().cmpd, quint8(0));
+    QVERIFY(e.starter.calls.isEmpty());
+    e.st().dirty = kFalse;
+}
+
+void TstCompile::startFailureIsReported()
+{
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    e.open(dir.filePath("Hello.java"));
+    e.starter.failure = QStringLiteral("No such file or directory");
+    e.compile();
+    QCOMPARE(e.starter.calls.size(), 1);
+    QCOMPARE(e.msg.shown.size(), 1);
+    QVERIFY(e.msg.shown[0].text.contains(kConsole));
+    QVERIFY(e.msg.shown[0].text.endsWith(e.starter.failure));
+    QCOMPARE(e.st().cmpd, quint8(1)); // the files are written; Run may try again
+    e.runapplet();
+    QCOMPARE(e.msg.shown.size(), 2);
+    QVERIFY(e.msg.shown[1].text.endsWith(e.starter.failure));
+}
+
+void TstCompile::hostileNameStaysOneArgument()
+{
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    const QString folder = dir.filePath("d&e;$(y) `z`");
+    QVERIFY(QDir().mkpath(folder));
+    const QString name = QStringLiteral("a&b;$(x) 'q'.java");
+    e.open(folder + "/" + name);
+    e.st().apw = 300;
+    e.st().aph = 200;
+
+    e.compile();
+    QVERIFY(e.msg.shown.isEmpty());
+    QCOMPARE(e.starter.calls.size(), 1);
+    const auto &call = e.starter.calls[0];
+    QCOMPARE(call.program, kConsole); // no shell between the editor and the script
+    QCOMPARE(call.arguments, QStringList{e.script()});
+    QCOMPARE(call.folder, folder);
+    // The names reach the script as they are, for the console to hand on as arguments.
+    QCOMPARE(readBytes(e.script()), crlf({"", "cd " + folder, "path /opt/jdk/bin", "javac " + name,
+                                          "/opt/jdk/bin/appletviewer a&b;$(x) 'q'.html"}));
+    QCOMPARE(readBytes(folder + "/a&b;$(x) 'q'.html"),
+             QByteArray(R"(<applet code="a&b;$(x) 'q'.class" width= 300 height= 200></applet>)"
+                        "\r\n"));
+}
+
+void TstCompile::toolDialogs_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<QString>("filter");
+    QTest::newRow("javac") << "javac"
+                           << "javac|javac";
+    QTest::newRow("viewer") << "viewer"
+                            << "appletviewer|appletviewer";
+}
+
+void TstCompile::toolDialogs()
+{
+    QFETCH(QString, entry);
+    QFETCH(QString, filter);
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    const bool javac = entry == "javac";
+    auto folder = [&] { return javac ? e.st().jdir : e.st().vdir; };
+    auto flag = [&] { return javac ? e.st().jset : e.st().vset; };
+    e.st().jset = e.st().vset = 0;
+    e.st().jdir = e.st().vdir = QString();
+    e.st().fname = QStringLiteral("before");
+    QAction *act = e.form->action(entry);
+    QVERIFY(act->isEnabled());
+
+    e.dialogs.fileAnswers = {std::nullopt};
+    act->trigger();
+    QCOMPARE(e.dialogs.shown.size(), 1);
+    QCOMPARE(e.dialogs.shown[0].kind, QStringLiteral("open"));
+    QCOMPARE(e.dialogs.shown[0].filter, filter);
+    QVERIFY(e.dialogs.shown[0].cancelError);
+    QCOMPARE(flag(), quint8(0));
+    QVERIFY(folder().isEmpty());
+    QCOMPARE(e.st().fname, QStringLiteral("before"));
+
+    // The folder of whatever file was chosen.
+    const QString chosen =
+        QStringLiteral("/opt/jdk-1.8.0/bin/") + (javac ? "javac" : "appletviewer");
+    e.dialogs.fileAnswers = {chosen};
+    act->trigger();
+    QCOMPARE(folder(), QStringLiteral("/opt/jdk-1.8.0/bin"));
+    QCOMPARE(flag(), quint8(1));
+    QCOMPARE(e.st().fname, chosen);
+    e.dialogs.fileAnswers = {QStringLiteral("/j/x")};
+    act->trigger();
+    QCOMPARE(folder(), QStringLiteral("/j"));
+    QCOMPARE(e.msg.shown.size(), 0);
+    QCOMPARE(e.st().jset + e.st().vset, 1); // the other tool is left alone
+}
+
+void TstCompile::form4Layout()
+{
+    Form4 f;
+    QCOMPARE(f.windowTitle(), QStringLiteral("アプレットサイズの変更"));
+    QVERIFY(!f.parentWidget());
+    QVERIFY(f.isWindow());
+    QCOMPARE(f.minimumSize(), QSize(twipsToPixels(2364), twipsToPixels(1248)));
+    QCOMPARE(f.maximumSize(), f.minimumSize());
+    const Qt::WindowFlags flags = f.windowFlags();
+    QVERIFY(!(flags & Qt::WindowMinimizeButtonHint));
+    QVERIFY(!(flags & Qt::WindowMaximizeButtonHint));
+    QVERIFY(flags & Qt::WindowCloseButtonHint);
+    QVERIFY(!f.windowIcon().isNull());
+    auto twipsRect = [](int l, int t, int w, int h) {
+        return QRect(twipsToPixels(l), twipsToPixels(t), twipsToPixels(w), twipsToPixels(h));
+    };
+    QCOMPARE(f.Label1(0)->text(), QStringLiteral("Height"));
+    QCOMPARE(f.Label1(0)->geometry(), twipsRect(120, 120, 732, 252));
+    QCOMPARE(f.Text2()->geometry(), twipsRect(840, 120, 1452, 300));
+    QCOMPARE(f.Label1(1)->text(), QStringLiteral("Width"));
+    QCOMPARE(f.Label1(1)->geometry(), twipsRect(120, 480, 732, 252));
+    QCOMPARE(f.Text3()->geometry(), twipsRect(840, 480, 1452, 300));
+    QCOMPARE(f.Command1()->text(), QStringLiteral("変\u3000\u3000更"));
+    QCOMPARE(f.Command1()->geometry(), twipsRect(120, 840, 2172, 372));
+    for (QWidget *w : std::initializer_list<QWidget *>{f.Label1(0), f.Text2(), f.Label1(1),
+                                                       f.Text3(), f.Command1()}) {
+        QCOMPARE(w->font().family(), QStringLiteral("ＭＳ Ｐゴシック"));
+        QCOMPARE(w->font().pointSizeF(), 10.2);
+    }
+    QVERIFY(!f.Command1()->isDefault());
+    QVERIFY(!f.Command1()->autoDefault());
+
+    // Enter and Esc in a box do not press the button.
+    QSignalSpy clicked(f.Command1(), &QPushButton::clicked);
+    f.show();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.Text2()->setFocus();
+    QTest::keyClick(f.Text2(), Qt::Key_Return);
+    QTest::keyClick(f.Text3(), Qt::Key_Enter);
+    QTest::keyClick(f.Text2(), Qt::Key_Escape);
+    QCOMPARE(clicked.count(), 0);
+    QVERIFY(f.isVisible());
+}
+
+void TstCompile::fsizeFillsAndRaises()
+{
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.st().aph = 200;
+    e.st().apw = -20;
+    QVERIFY(!e.form->javaBuild().form4());
+    e.form->show();
+    e.form->action(QStringLiteral("fsize"))->trigger();
+    QPointer<Form4> f = e.form->javaBuild().form4();
+    QVERIFY(f);
+    QVERIFY(f->isVisible());
+    QCOMPARE(f->windowModality(), Qt::NonModal);
+    QVERIFY(!f->parentWidget()); // no owner
+    QCOMPARE(f->Text2()->text(), QStringLiteral("200"));
+    QCOMPARE(f->Text3()->text(), QStringLiteral("-20"));
+    QCOMPARE(f->Text2()->cursorPosition(), 0);
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    QTRY_COMPARE(QApplication::focusWidget(), f->Text2());
+
+    // The main window stays usable, and a second call refills the same window.
+    e.form->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(e.form.get()));
+    f->Text2()->setText(QStringLiteral("999"));
+    f->Text3()->setFocus();
+    e.st().apw = 42;
+    e.form->action(QStringLiteral("fsize"))->trigger();
+    QCOMPARE(e.form->javaBuild().form4(), f.data());
+    QCOMPARE(f->Text2()->text(), QStringLiteral("200"));
+    QCOMPARE(f->Text3()->text(), QStringLiteral("42"));
+    QTRY_VERIFY(f->isActiveWindow());
+    QTRY_COMPARE(QApplication::focusWidget(), f->Text2());
+
+    // The close box changes nothing and unloads it.
+    f->Text2()->setText(QStringLiteral("1"));
+    f->close();
+    QTRY_VERIFY(f.isNull());
+    QCOMPARE(e.st().aph, qint16(200));
+    e.form->action(QStringLiteral("fsize"))->trigger();
+    QVERIFY(e.form->javaBuild().form4());
+    QCOMPARE(e.form->javaBuild().form4()->Text2()->text(), QStringLiteral("200"));
+    delete e.form->javaBuild().form4();
+}
+
+void TstCompile::dandan_data()
+{
+    QTest::addColumn<QString>("height");
+    QTest::addColumn<QString>("width");
+    QTest::addColumn<int>("aph"); // expected; unchanged on overflow
+    QTest::addColumn<int>("apw");
+    QTest::addColumn<QString>("overflow"); // the box the message names
+    QTest::newRow("plain") << "200"
+                           << "300" << 200 << 300 << "";
+    QTest::newRow("halves to even") << "150.5"
+                                    << "151.5" << 150 << 152 << "";
+    QTest::newRow("12px, empty") << "12px"
+                                 << "" << 12 << 0 << "";
+    QTest::newRow("spaces, letters") << "  150"
+                                     << "abc" << 150 << 0 << "";
+    QTest::newRow("negative, exponent") << "-20"
+                                        << "1e3" << -20 << 1000 << "";
+    QTest::newRow("half rounds out of range") << "-32768.4"
+                                              << "32767.5" << 0 << 0 << "Width";
+    QTest::newRow("height too big") << "40000"
+                                    << "300" << 0 << 0 << "Height";
+    QTest::newRow("width too small") << "200"
+                                     << "-32769" << 0 << 0 << "Width";
+    QTest::newRow("limits") << "32767"
+                            << "-32768" << 32767 << -32768 << "";
+}
+
+void TstCompile::dandan()
+{
+    QFETCH(QString, height);
+    QFETCH(QString, width);
+    QFETCH(int, aph);
+    QFETCH(int, apw);
+    QFETCH(QString, overflow);
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.st().aph = 11;
+    e.st().apw = 7;
+    e.form->action(QStringLiteral("fsize"))->trigger();
+    QPointer<Form4> f = e.form->javaBuild().form4();
+    f->Text2()->setText(height);
+    f->Text3()->setText(width);
+
+    QTest::mouseClick(f->Command1(), Qt::LeftButton);
+    QCOMPARE(e.st().aph, qint16(overflow.isEmpty() ? aph : 11));
+    QCOMPARE(e.st().apw, qint16(overflow.isEmpty() ? apw : 7));
+    if (overflow.isEmpty()) {
+        QVERIFY(e.msg.shown.isEmpty());
+        QTRY_VERIFY(f.isNull()); // unloaded
+        return;
+    }
+    QCOMPARE(e.msg.shown.size(), 1);
+    QVERIFY(e.msg.shown[0].text.startsWith(overflow + " "));
+    QCOMPARE(e.msg.shown[0].icon, MsgIcon::Exclamation);
+    QVERIFY(f && f->isVisible()); // kept open to be mended
+    // Mended, it stores both.
+    (overflow == "Height" ? f->Text2() : f->Text3())->setText(QStringLiteral("5"));
+    e.form->dandan();
+    QCOMPARE(e.msg.shown.size(), 1);
+    QTRY_VERIFY(f.isNull());
+    QVERIFY(e.st().aph != 11 && e.st().apw != 7);
+}
+
+void TstCompile::dandanTakesInputMethodText()
+{
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.form->action(QStringLiteral("fsize"))->trigger();
+    QPointer<Form4> f = e.form->javaBuild().form4();
+    f->show();
+    QVERIFY(QTest::qWaitForWindowActive(f));
+    f->Text3()->setFocus();
+    f->Text3()->clear();
+    QInputMethodEvent preedit(QStringLiteral("４００"), {});
+    QApplication::sendEvent(f->Text3(), &preedit);
+    QInputMethodEvent commit;
+    commit.setCommitString(QStringLiteral("400"));
+    QApplication::sendEvent(f->Text3(), &commit);
+    QCOMPARE(f->Text3()->text(), QStringLiteral("400"));
+    e.form->dandan();
+    QCOMPARE(e.st().apw, qint16(400));
+}
+
+void TstCompile::form4OutlivesTheMainWindow()
+{
+    QTemporaryDir dir;
+    auto e = std::make_unique<Editor>(dir.filePath("ruko"));
+    e->form->action(QStringLiteral("fsize"))->trigger();
+    QPointer<Form4> f = e->form->javaBuild().form4();
+    e.reset();
+    QVERIFY(f && f->isVisible());
+    // With no main window left to take the size, the button closes it.
+    QTest::mouseClick(f->Command1(), Qt::LeftButton);
+    QTRY_VERIFY(f.isNull());
+}
+
+void TstCompile::bundledViewer()
+{
+    QTemporaryDir prefix;
+    const QString bin = prefix.filePath("bin");
+    QVERIFY(QDir().mkpath(bin));
+    QCOMPARE(bundledViewerFolder(bin), QString());
+    auto makeViewer = [](const QString &folder, bool executable) {
+        QVERIFY(QDir().mkpath(folder));
+        writeBytes(folder + "/appletviewer", "#!/bin/sh\n");
+        QFile(folder + "/appletviewer")
+            .setPermissions(QFile::ReadOwner |
+                            (executable ? QFile::ExeOwner : QFile::Permissions()));
+    };
+    // Installed: lib/rukojava/appletviewer under the prefix; only a real program counts.
+    const QString installed = prefix.filePath("lib/rukojava/appletviewer");
+    makeViewer(installed, false);
+    QCOMPARE(bundledViewerFolder(bin), QString());
+    makeViewer(installed, true);
+    QCOMPARE(bundledViewerFolder(bin), QFileInfo(installed).canonicalFilePath());
+    // In a build: beside the program, which comes first.
+    makeViewer(bin + "/appletviewer", true);
+    QCOMPARE(bundledViewerFolder(bin), QFileInfo(bin + "/appletviewer").canonicalFilePath());
+
+    // A JDK without a viewer gets the bundled one; a JDK with one keeps its own.
+    QTemporaryDir jdk;
+    QVERIFY(QDir().mkpath(jdk.filePath("bin")));
+    writeBytes(jdk.filePath("bin/javac"), "#!/bin/sh\n");
+    QFile(jdk.filePath("bin/javac")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    const QByteArray oldHome = qgetenv("JAVA_HOME");
+    qputenv("JAVA_HOME", QFile::encodeName(jdk.path()));
+    JdkLocation found = findJdk(bin);
+    QCOMPARE(found.viewerDir, bundledViewerFolder(bin));
+    const SettingsValues first = firstStartSettings(found);
+    QCOMPARE(first.vset, quint8(1));
+    QCOMPARE(first.vdir, bundledViewerFolder(bin));
+    makeViewer(jdk.filePath("bin"), true);
+    found = findJdk(bin);
+    QCOMPARE(found.viewerDir, QFileInfo(jdk.filePath("bin")).canonicalFilePath());
+    qputenv("JAVA_HOME", oldHome);
+
+    // A stored viewer folder that holds no viewer any more is kept as the user left it.
+    QTemporaryDir dir;
+    SettingsValues stored = deliveredSettings();
+    stored.vset = 1;
+    stored.vdir = dir.filePath("gone");
+    writeBytes(dir.filePath("st.dat"), writeSettingsText(stored).toUtf8());
+    Window w(dir.path());
+    QCOMPARE(w.form->state().vset, quint8(1));
+    QCOMPARE(w.form->state().vdir, dir.filePath("gone"));
+}
+
+QTEST_MAIN(TstCompile)
+#include "tst_compile.moc"

@@ -1,0 +1,199 @@
+// Compile and Run on this machine's real JDK, driven through the main window.
+#include "app/form1.h"
+#include "compile/javabuild.h"
+#include "fakes/support.h"
+#include "platform/programstarter.h"
+#include "platform/qttextbox.h"
+#include "settings/settingsstore.h"
+
+#include <QAction>
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace ruko;
+using namespace ruko::test;
+
+namespace {
+
+// Starts programs as children of the test, each in a process group of its own,
+// so that the console and the viewer it starts can be ended afterwards.
+class ChildStarter : public ProgramStarter
+{
+public:
+    struct Call
+    {
+        QString program;
+        QStringList arguments;
+        QString folder;
+    };
+    QList<Call> calls;
+    bool run = true;
+    QString log;
+
+    ~ChildStarter() override
+    {
+        for (auto &child : m_children) {
+            const qint64 pid = child->processId();
+            if (pid > 0)
+                ::kill(-pid_t(pid), SIGKILL);
+            child->waitForFinished(5000);
+        }
+    }
+
+    bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
+               QString *error) override
+    {
+        calls.append({program, arguments, workingFolder});
+        if (!run)
+            return true;
+        auto child = std::make_unique<QProcess>();
+        child->setProgram(program);
+        child->setArguments(arguments);
+        child->setWorkingDirectory(workingFolder);
+        child->setStandardInputFile(QProcess::nullDevice());
+        child->setStandardOutputFile(log, QIODevice::Append);
+        child->setStandardErrorFile(log, QIODevice::Append);
+        child->setChildProcessModifier([] { ::setpgid(0, 0); });
+        child->start();
+        if (!child->waitForStarted()) {
+            *error = child->errorString();
+            return false;
+        }
+        m_children.push_back(std::move(child));
+        return true;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_children;
+};
+
+QString appletSource(const QString &marker)
+{
+    return QStringLiteral("import java.applet.Applet;\r\n"
+                          "import java.awt.Graphics;\r\n"
+                          "import java.io.FileWriter;\r\n"
+                          "\r\n"
+                          "public class Hello extends Applet {\r\n"
+                          "\tpublic void init() {\r\n"
+                          "\t\ttry (FileWriter w = new FileWriter(\"%1\")) {\r\n"
+                          "\t\t\tw.write(\"init \" + getWidth() + \"x\" + getHeight());\r\n"
+                          "\t\t} catch (Exception e) {\r\n"
+                          "\t\t\tthrow new RuntimeException(e);\r\n"
+                          "\t\t}\r\n"
+                          "\t}\r\n"
+                          "\tpublic void paint(Graphics g) {\r\n"
+                          "\t\tg.drawString(\"こんにちは\", 20, 20);\r\n"
+                          "\t}\r\n"
+                          "}")
+        .arg(marker);
+}
+
+} // namespace
+
+class TstCompileE2e : public QObject
+{
+    Q_OBJECT
+private slots:
+    void compileAndRunAnApplet();
+};
+
+void TstCompileE2e::compileAndRunAnApplet()
+{
+    const JdkLocation jdk = findJdk();
+    if (jdk.javacDir.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    const QString console = QStringLiteral(RUKO_BUILD_DIR "/rukojava-console");
+    const QString viewerDir = !jdk.viewerDir.isEmpty()
+                                  ? jdk.viewerDir
+                                  : bundledViewerFolder(QStringLiteral(RUKO_BUILD_DIR));
+    const bool whole = QFileInfo(console).isExecutable() && !viewerDir.isEmpty();
+
+    QTemporaryDir dir;
+    const QString src = dir.filePath("My Applets");
+    QVERIFY(QDir().mkpath(src));
+    const QString marker = dir.filePath("marker.txt");
+    ChildStarter starter;
+    starter.run = whole;
+    starter.log = dir.filePath("console.log");
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    Form1Options options;
+    options.dialogs = &dialogs;
+    options.msgBox = &msg;
+    options.starter = &starter;
+    options.settingsDir = dir.filePath("ruko");
+    Form1 form(options);
+    form.javaBuild().setConsoleProgram(console);
+    EditorState &st = form.state();
+    st.jset = 1;
+    st.jdir = jdk.javacDir;
+    st.vset = 1;
+    st.vdir = viewerDir.isEmpty() ? jdk.javacDir : viewerDir;
+    st.aph = 200;
+    st.apw = 300;
+
+    // Write the applet, press Ctrl+C, and name the file in the Save dialog.
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.text1().setText(appletSource(marker));
+    dialogs.fileAnswers = {src + "/Hello.java"};
+    QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
+    QCOMPARE(st.cmpd, quint8(1));
+    QCOMPARE(starter.calls.size(), 1);
+    QCOMPARE(starter.calls[0].folder, src);
+    const QString script = scriptFilePath(options.settingsDir);
+    QCOMPARE(starter.calls[0].arguments, QStringList{script});
+    QCOMPARE(readBytes(src + "/Hello.html"),
+             QByteArray(R"(<applet code="Hello.class" width= 300 height= 200></applet>)"
+                        "\r\n"));
+
+    if (!whole) {
+        // Until the console is built, carry out the script's compile lines here:
+        // cd, path, then javac with its argument.
+        const QStringList lines =
+            QString::fromUtf8(readBytes(script)).split(QStringLiteral("\r\n"));
+        QCOMPARE(lines.size(), 6);
+        QCOMPARE(lines[1], "cd " + src);
+        QVERIFY(lines[2].startsWith("path "));
+        QVERIFY(lines[3].startsWith("javac "));
+        QProcess javac;
+        javac.setWorkingDirectory(lines[1].mid(3));
+        javac.start(lines[2].mid(5) + "/javac", {lines[3].mid(6)});
+        QVERIFY(javac.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(javac.state(), QProcess::NotRunning, 120000);
+        QVERIFY2(javac.exitCode() == 0, javac.readAllStandardError().constData());
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(src + "/Hello.class"), 120000);
+    if (!whole) {
+        qInfo("Compiled through the script's lines; the viewer part needs %s and the bundled "
+              "viewer (or a JDK appletviewer).",
+              qPrintable(console));
+        return;
+    }
+
+    // The console goes on to the viewer, which starts the applet.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 120000);
+    qInfo("%s", readBytes(marker).constData());
+
+    // Run, with another document open, shows the same applet again.
+    QVERIFY(QFile::remove(marker));
+    dialogs.fileAnswers = {dir.filePath("Other.java")};
+    form.action(QStringLiteral("fnew"))->trigger();
+    form.action(QStringLiteral("IDSAVE"))->trigger();
+    form.action(QStringLiteral("ext"))->trigger();
+    QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
+    QCOMPARE(starter.calls.size(), 2);
+    QCOMPARE(starter.calls[1].folder, src);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 120000);
+}
+
+QTEST_MAIN(TstCompileE2e)
+#include "tst_compile_e2e.moc"
