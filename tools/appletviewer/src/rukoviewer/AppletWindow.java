@@ -132,6 +132,9 @@ final class AppletWindow extends Frame implements AppletStub, AppletContext
                     }
                 }
             }
+            if (!Viewer.isLocal(codeBase) || !archives.stream().allMatch(Viewer::isLocal)) {
+                return "load: code base or archive is not local: " + Viewer.NOT_LOCAL;
+            }
             URLClassLoader loader = page.loaderFor(codeBase, archives);
             Viewer.loaderCreated(loader.getName(), this);
             Class<?> type = Class.forName(name, true, loader);

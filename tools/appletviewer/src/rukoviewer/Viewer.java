@@ -5,7 +5,6 @@ import java.awt.GraphicsEnvironment;
 import java.io.IOException;
 import java.io.InputStream;
 import java.lang.reflect.InvocationTargetException;
-import java.net.MalformedURLException;
 import java.net.URI;
 import java.net.URISyntaxException;
 import java.net.URL;
@@ -148,10 +147,28 @@ final class Viewer
         }
     }
 
-    static URL toUrl(String name) throws MalformedURLException, URISyntaxException
+    // Applets run here with the user's full rights (there is no sandbox any more), so
+    // pages and code come only from local files.
+    static final String NOT_LOCAL = "only local files and file: URLs are shown, because applets "
+                                    + "run here without a sandbox";
+
+    static final class NotLocal extends IOException
+    {
+        private static final long serialVersionUID = 1L;
+
+        NotLocal() { super(NOT_LOCAL); }
+    }
+
+    static boolean isLocal(URL url) { return "file".equalsIgnoreCase(url.getProtocol()); }
+
+    static URL toUrl(String name) throws IOException, URISyntaxException
     {
         if (URL_SCHEME.matcher(name).matches()) {
-            return new URI(name).toURL();
+            URL url = new URI(name).toURL();
+            if (!isLocal(url)) {
+                throw new NotLocal();
+            }
+            return url;
         }
         return Paths.get(name).toAbsolutePath().normalize().toUri().toURL();
     }
@@ -159,9 +176,18 @@ final class Viewer
     static String describe(Throwable t)
     {
         String message = t.getMessage();
-        if (t instanceof java.nio.file.NoSuchFileException || t instanceof
-                                                                  java.io.FileNotFoundException) {
-            return "no such file" + (message != null ? " (" + message + ")" : "");
+        if (t instanceof NotLocal) {
+            return message;
+        }
+        if (t instanceof java.nio.file.NoSuchFileException) {
+            return "no such file";
+        }
+        if (t instanceof java.io.FileNotFoundException && message != null) {
+            // "path (reason)": the path is already in the line.
+            int open = message.lastIndexOf(" (");
+            return open >= 0 && message.endsWith(")")
+                ? message.substring(open + 2, message.length() - 1)
+                : message;
         }
         return t.toString();
     }
