@@ -101,6 +101,7 @@ private slots:
     void folderWithSpacesAndJapanese();
     void showsOutputWhileTheProgramRuns();
     void windowStaysOpenAndClosesOnEsc();
+    void unreadableScriptIsShown();
 };
 
 void TestConsole::interpretsLines_data()
@@ -329,6 +330,19 @@ void TestConsole::windowStaysOpenAndClosesOnEsc()
 
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
+}
+
+void TestConsole::unreadableScriptIsShown()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString missing = dir.filePath(QStringLiteral("jav.bat"));
+    ConsoleWindow window;
+    window.runScriptFile(missing);
+    QVERIFY(window.closeButton()->isEnabled());
+    QVERIFY2(window.log()->toPlainText().startsWith(QStringLiteral("スクリプトを読めません: ") +
+                                                    missing + QStringLiteral("（")),
+             qPrintable(window.log()->toPlainText()));
 }
 
 QTEST_MAIN(TestConsole)
