@@ -32,12 +32,17 @@ final class Viewer
     /** The applets of one page share its context and, per code base, a class loader. */
     static final class Page
     {
+        final String name;
         final URL documentBase;
         final List<AppletWindow> windows = new ArrayList<>();
         final Map<String, URLClassLoader> classLoaders = new HashMap<>();
         final Map<String, InputStream> streams = new HashMap<>();
 
-        Page(URL documentBase) { this.documentBase = documentBase; }
+        Page(String name, URL documentBase)
+        {
+            this.name = name;
+            this.documentBase = documentBase;
+        }
 
         URLClassLoader loaderFor(URL codeBase, List<URL> archives)
         {
@@ -81,7 +86,7 @@ final class Viewer
                 warn("no <applet> tag in " + name);
                 continue;
             }
-            pages.add(new Page(url));
+            pages.add(new Page(name, url));
             tagsOfPages.add(tags);
         }
         if (pages.isEmpty()) {
@@ -98,7 +103,7 @@ final class Viewer
                 for (int p = 0; p < pages.size(); p++) {
                     for (AppletTag tag : tagsOfPages.get(p)) {
                         if (tag.code() == null || tag.code().isBlank()) {
-                            warn(pageNames.get(p) +
+                            warn(pages.get(p).name +
                                  ": <applet> tag without code attribute; skipped");
                             continue;
                         }
