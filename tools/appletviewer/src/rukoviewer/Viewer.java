@@ -1,0 +1,242 @@
+package rukoviewer;
+
+import java.awt.EventQueue;
+import java.awt.GraphicsEnvironment;
+import java.io.IOException;
+import java.io.InputStream;
+import java.lang.reflect.InvocationTargetException;
+import java.net.URI;
+import java.net.URISyntaxException;
+import java.net.URL;
+import java.net.URLClassLoader;
+import java.nio.charset.Charset;
+import java.nio.charset.IllegalCharsetNameException;
+import java.nio.charset.UnsupportedCharsetException;
+import java.nio.file.Paths;
+import java.util.ArrayList;
+import java.util.HashMap;
+import java.util.List;
+import java.util.Map;
+import java.util.regex.Pattern;
+
+/** Opens a window for every applet tag of the pages; ends when the last one closes. */
+final class Viewer
+{
+    private Viewer() {}
+
+    private static final Pattern URL_SCHEME = Pattern.compile("^[A-Za-z][A-Za-z0-9+.-]+:.*");
+    private static final List<AppletWindow> open = new ArrayList<>();
+    private static final Map<String, List<AppletWindow>> byLoader = new HashMap<>();
+    private static int loaders;
+
+    /** The applets of one page share its context and, per code base, a class loader. */
+    static final class Page
+    {
+        final String name;
+        final URL documentBase;
+        final List<AppletWindow> windows = new ArrayList<>();
+        final Map<String, URLClassLoader> classLoaders = new HashMap<>();
+        final Map<String, InputStream> streams = new HashMap<>();
+
+        Page(String name, URL documentBase)
+        {
+            this.name = name;
+            this.documentBase = documentBase;
+        }
+
+        URLClassLoader loaderFor(URL codeBase, List<URL> archives)
+        {
+            String key = codeBase + " " + archives;
+            return classLoaders.computeIfAbsent(key, k -> {
+                List<URL> urls = new ArrayList<>(archives);
+                urls.add(codeBase);
+                return new URLClassLoader("applet-" + (++loaders), urls.toArray(new URL[0]),
+                                          Viewer.class.getClassLoader());
+            });
+        }
+    }
+
+    static void warn(String message) { System.err.println("appletviewer: " + message); }
+
+    static int run(List<String> pageNames, String encoding)
+    {
+        Charset charset;
+        try {
+            charset = encoding != null ? Charset.forName(encoding) : pageCharset();
+        } catch (IllegalCharsetNameException | UnsupportedCharsetException e) {
+            warn("unknown encoding " + encoding);
+            return 2;
+        }
+        List<Page> pages = new ArrayList<>();
+        List<List<AppletTag>> tagsOfPages = new ArrayList<>();
+        for (String name : pageNames) {
+            URL url;
+            String html;
+            try {
+                url = toUrl(name);
+                try (InputStream in = url.openStream()) {
+                    html = new String(in.readAllBytes(), charset);
+                }
+            } catch (IOException | IllegalArgumentException | URISyntaxException e) {
+                warn("cannot read " + name + ": " + describe(e));
+                continue;
+            }
+            List<AppletTag> tags = TagParser.parse(html);
+            if (tags.isEmpty()) {
+                warn("no <applet> tag in " + name);
+                continue;
+            }
+            pages.add(new Page(name, url));
+            tagsOfPages.add(tags);
+        }
+        if (pages.isEmpty()) {
+            return 1;
+        }
+        if (GraphicsEnvironment.isHeadless()) {
+            warn("no display to show applets on (is DISPLAY set?)");
+            return 1;
+        }
+        Thread.setDefaultUncaughtExceptionHandler(Viewer::uncaught);
+        try {
+            EventQueue.invokeAndWait(() -> {
+                int index = 0;
+                for (int p = 0; p < pages.size(); p++) {
+                    for (AppletTag tag : tagsOfPages.get(p)) {
+                        if (tag.code() == null || tag.code().isBlank()) {
+                            warn(pages.get(p).name +
+                                 ": <applet> tag without code attribute; skipped");
+                            continue;
+                        }
+                        AppletWindow window = new AppletWindow(pages.get(p), tag);
+                        open.add(window);
+                        window.open(index++);
+                    }
+                }
+                if (open.isEmpty()) {
+                    System.exit(1);
+                }
+            });
+        } catch (InterruptedException e) {
+            Thread.currentThread().interrupt();
+            return 1;
+        } catch (InvocationTargetException e) {
+            warn("cannot open a window: " + describe(e.getCause()));
+            return 1;
+        }
+        // The windows keep the program alive; closed() ends it with the last one.
+        return waitForever();
+    }
+
+    private static int waitForever()
+    {
+        Object lock = new Object();
+        synchronized (lock) {
+            while (true) {
+                try {
+                    lock.wait();
+                } catch (InterruptedException e) {
+                    return 1;
+                }
+            }
+        }
+    }
+
+    private static Charset pageCharset()
+    {
+        // The editor writes pages in the system's code page.
+        String nativeName = System.getProperty("native.encoding");
+        try {
+            return nativeName != null ? Charset.forName(nativeName) : Charset.defaultCharset();
+        } catch (IllegalArgumentException e) {
+            return Charset.defaultCharset();
+        }
+    }
+
+    // Applets run here with the user's full rights (there is no sandbox any more), so
+    // pages and code come only from local files.
+    static final String NOT_LOCAL = "only local files and file: URLs are shown, because applets "
+                                    + "run here without a sandbox";
+
+    static final class NotLocal extends IOException
+    {
+        private static final long serialVersionUID = 1L;
+
+        NotLocal() { super(NOT_LOCAL); }
+    }
+
+    static boolean isLocal(URL url) { return "file".equalsIgnoreCase(url.getProtocol()); }
+
+    static URL toUrl(String name) throws IOException, URISyntaxException
+    {
+        if (URL_SCHEME.matcher(name).matches()) {
+            URL url = new URI(name).toURL();
+            if (!isLocal(url)) {
+                throw new NotLocal();
+            }
+            return url;
+        }
+        return Paths.get(name).toAbsolutePath().normalize().toUri().toURL();
+    }
+
+    static String describe(Throwable t)
+    {
+        String message = t.getMessage();
+        if (t instanceof NotLocal) {
+            return message;
+        }
+        if (t instanceof java.nio.file.NoSuchFileException) {
+            return "no such file";
+        }
+        if (t instanceof java.io.FileNotFoundException && message != null) {
+            // "path (reason)": the path is already in the line.
+            int open = message.lastIndexOf(" (");
+            return open >= 0 && message.endsWith(")")
+                ? message.substring(open + 2, message.length() - 1)
+                : message;
+        }
+        return t.toString();
+    }
+
+    static void loaderCreated(String loaderName, AppletWindow window)
+    {
+        byLoader.computeIfAbsent(loaderName, k -> new ArrayList<>()).add(window);
+    }
+
+    static void closed(AppletWindow window)
+    {
+        open.remove(window);
+        if (open.isEmpty()) {
+            System.exit(0);
+        }
+    }
+
+    /** Exceptions from paint or an applet's own threads go to that applet's status line. */
+    private static void uncaught(Thread thread, Throwable t)
+    {
+        AppletWindow target = null;
+        String phase = null;
+    outer:
+        for (Throwable c = t; c != null; c = c.getCause()) {
+            for (StackTraceElement e : c.getStackTrace()) {
+                List<AppletWindow> windows =
+                    e.getClassLoaderName() == null ? null : byLoader.get(e.getClassLoaderName());
+                if (windows == null) {
+                    continue;
+                }
+                target = windows.get(0);
+                for (AppletWindow w : windows) {
+                    if (e.getClassName().equals(w.className())) {
+                        target = w;
+                    }
+                }
+                phase = e.getMethodName();
+                break outer;
+            }
+        }
+        if (target == null) {
+            warn("uncaught in thread \"" + thread.getName() + "\": " + t);
+            return;
+        }
+        target.report(phase, t);
+    }
+}

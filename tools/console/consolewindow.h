@@ -1,0 +1,51 @@
+#pragma once
+
+#include "scriptrunner.h"
+
+#include <QWidget>
+
+class QPlainTextEdit;
+class QPushButton;
+
+namespace rukoconsole {
+
+// Reads a script file in the system code page and turns it into steps.
+// False, with the reason, when the file cannot be read.
+bool loadScript(const QString &path, QList<ScriptStep> *steps, QString *error);
+
+// The window titled "jav" that shows a script's lines, what its programs print and
+// how they end, and stays open at the end until the user closes it.
+class ConsoleWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit ConsoleWindow(QWidget *parent = nullptr);
+    ~ConsoleWindow() override;
+
+    void runScript(QList<ScriptStep> steps, const QString &workingFolder,
+                   const QProcessEnvironment &environment);
+    void runScriptFile(const QString &path);
+    // Shows a failure of the console itself, in the same red as a script's.
+    void showFailure(const QString &text);
+
+    bool isRunning() const;
+    QPlainTextEdit *log() const { return log_; }
+    QPushButton *closeButton() const { return closeButton_; }
+
+signals:
+    void scriptFinished();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void append(ScriptRunner::Kind kind, const QString &text);
+    void finish();
+
+    QPlainTextEdit *log_;
+    QPushButton *closeButton_;
+    ScriptRunner *runner_ = nullptr;
+};
+
+} // namespace rukoconsole

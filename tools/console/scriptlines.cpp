@@ -1,0 +1,118 @@
+#include "scriptlines.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace rukoconsole {
+
+namespace {
+
+bool isDriveLine(QStringView line)
+{
+    const QStringView t = line.trimmed();
+    return t.size() == 2 && t[1] == u':' && t[0].isLetter() && t[0].unicode() < 128;
+}
+
+// "cd X" / "path X" in any case; a bare keyword gives an empty argument.
+bool matchCommand(QStringView line, QStringView keyword, QString *argument)
+{
+    if (!line.startsWith(keyword, Qt::CaseInsensitive))
+        return false;
+    const QStringView rest = line.mid(keyword.size());
+    if (rest.trimmed().isEmpty()) {
+        argument->clear();
+        return true;
+    }
+    if (rest.front() != u' ')
+        return false;
+    *argument = rest.mid(1).toString();
+    return true;
+}
+
+QStringView skipLeadingBlanks(QStringView line)
+{
+    qsizetype i = 0;
+    while (i < line.size() && (line[i] == u' ' || line[i] == u'\t'))
+        ++i;
+    return line.mid(i);
+}
+
+} // namespace
+
+QList<ScriptStep> interpretScript(QStringView text)
+{
+    QList<ScriptStep> steps;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        qsizetype end = text.indexOf(u'\n', start);
+        const qsizetype next = end < 0 ? text.size() : end + 1;
+        if (end < 0)
+            end = text.size();
+        QStringView line = text.mid(start, end - start);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        start = next;
+
+        ScriptStep step;
+        step.line = line.toString();
+        const QStringView body = skipLeadingBlanks(line);
+        if (body.trimmed().isEmpty() || isDriveLine(body))
+            step.kind = ScriptStep::Kind::Nothing;
+        else if (matchCommand(body, u"cd", &step.argument))
+            step.kind = ScriptStep::Kind::ChangeFolder;
+        else if (matchCommand(body, u"path", &step.argument))
+            step.kind = ScriptStep::Kind::SetPath;
+        else
+            step.kind = ScriptStep::Kind::Run;
+        steps.append(step);
+    }
+    return steps;
+}
+
+std::optional<ProgramCall> resolveProgramLine(QStringView line, const ProgramLocator &locate)
+{
+    const QStringView body = skipLeadingBlanks(line);
+    // Longest first: the whole line, then every prefix that ends before a space.
+    for (qsizetype cut = body.size(); cut > 0; cut = body.lastIndexOf(u' ', cut - 1)) {
+        const QStringView candidate = body.left(cut);
+        if (candidate.trimmed().isEmpty())
+            break;
+        const QString program = locate(candidate.toString());
+        if (program.isEmpty())
+            continue;
+        ProgramCall call;
+        call.program = program;
+        call.arguments = body.mid(cut).toString().split(u' ', Qt::SkipEmptyParts);
+        return call;
+    }
+    return std::nullopt;
+}
+
+QString programWord(QStringView line)
+{
+    const QStringView body = skipLeadingBlanks(line);
+    const qsizetype space = body.indexOf(u' ');
+    return (space < 0 ? body : body.left(space)).toString();
+}
+
+QString locateProgram(const QString &name, const QString &workingFolder,
+                      const QStringList &searchFolders)
+{
+    auto executable = [](const QString &path) {
+        const QFileInfo info(path);
+        return info.isFile() && info.isExecutable() ? info.absoluteFilePath() : QString();
+    };
+    if (name.contains(u'/'))
+        return executable(QDir(workingFolder).absoluteFilePath(name));
+    for (const QString &folder : searchFolders) {
+        if (folder.isEmpty())
+            continue;
+        const QString found =
+            executable(QDir(QDir(workingFolder).absoluteFilePath(folder)).filePath(name));
+        if (!found.isEmpty())
+            return found;
+    }
+    return {};
+}
+
+} // namespace rukoconsole

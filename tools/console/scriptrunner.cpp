@@ -1,0 +1,168 @@
+#include "scriptrunner.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTimer>
+
+namespace rukoconsole {
+
+ScriptRunner::ScriptRunner(QList<ScriptStep> steps, QString workingFolder,
+                           QProcessEnvironment environment, QObject *parent)
+    : QObject(parent), steps_(std::move(steps)), workingFolder_(std::move(workingFolder)),
+      environment_(std::move(environment))
+{
+}
+
+ScriptRunner::~ScriptRunner()
+{
+    stop();
+}
+
+void ScriptRunner::start()
+{
+    if (running_)
+        return;
+    running_ = true;
+    next_ = 0;
+    runNext();
+}
+
+void ScriptRunner::stop()
+{
+    next_ = steps_.size();
+    if (process_) {
+        process_->disconnect(this);
+        process_->kill();
+        process_->waitForFinished(3000);
+        process_.reset();
+    }
+    running_ = false;
+}
+
+QStringList ScriptRunner::searchFolders() const
+{
+    if (pathSet_)
+        return {pathFolder_};
+    return environment_.value(QStringLiteral("PATH")).split(u':', Qt::SkipEmptyParts);
+}
+
+void ScriptRunner::runNext()
+{
+    while (running_ && next_ < steps_.size()) {
+        const ScriptStep step = steps_.at(next_++);
+        if (!step.line.trimmed().isEmpty())
+            emit message(Kind::Command, QDir::toNativeSeparators(workingFolder_) +
+                                            QStringLiteral("> ") + step.line);
+        switch (step.kind) {
+        case ScriptStep::Kind::Nothing:
+            break;
+        case ScriptStep::Kind::ChangeFolder: {
+            if (step.argument.isEmpty()) {
+                emit message(Kind::Output, workingFolder_ + u'\n');
+                break;
+            }
+            const QString folder =
+                QDir::cleanPath(QDir(workingFolder_).absoluteFilePath(step.argument));
+            const QFileInfo info(folder);
+            if (!info.isDir())
+                emit message(Kind::Failure, tr("フォルダが見つかりません: %1").arg(folder));
+            else if (!info.isExecutable())
+                emit message(Kind::Failure, tr("フォルダに入れません: %1").arg(folder));
+            else
+                workingFolder_ = folder;
+            break;
+        }
+        case ScriptStep::Kind::SetPath:
+            if (step.argument.isEmpty()) {
+                emit message(Kind::Output, QStringLiteral("PATH=") +
+                                               environment_.value(QStringLiteral("PATH")) + u'\n');
+                break;
+            }
+            pathSet_ = true;
+            pathFolder_ = step.argument;
+            environment_.insert(QStringLiteral("PATH"), pathFolder_);
+            break;
+        case ScriptStep::Kind::Run:
+            runProgram(step);
+            if (process_)
+                return; // the rest follows when the program has ended
+            break;
+        }
+    }
+    if (running_ && next_ >= steps_.size()) {
+        running_ = false;
+        emit finished();
+    }
+}
+
+void ScriptRunner::runProgram(const ScriptStep &step)
+{
+    const QStringList folders = searchFolders();
+    const std::optional<ProgramCall> call = resolveProgramLine(step.line, [&](const QString &name) {
+        return locateProgram(name, workingFolder_, folders);
+    });
+    if (!call) {
+        const QString word = programWord(step.line);
+        if (word.contains(u'/'))
+            emit message(Kind::Failure, tr("プログラムが見つかりません: %1").arg(word));
+        else
+            emit message(Kind::Failure, tr("プログラムが見つかりません: %1（探したフォルダ: %2）")
+                                            .arg(word, folders.join(u':')));
+        return;
+    }
+
+    process_ = std::make_unique<QProcess>();
+    decoder_ = std::make_unique<QStringDecoder>(QStringDecoder::System);
+    process_->setProgram(call->program);
+    process_->setArguments(call->arguments);
+    process_->setWorkingDirectory(workingFolder_);
+    process_->setProcessEnvironment(environment_);
+    process_->setProcessChannelMode(QProcess::MergedChannels);
+    process_->setStandardInputFile(QProcess::nullDevice());
+    connect(process_.get(), &QProcess::readyReadStandardOutput, this, &ScriptRunner::readOutput);
+    connect(process_.get(), &QProcess::finished, this, &ScriptRunner::programFinished);
+    connect(process_.get(), &QProcess::errorOccurred, this, &ScriptRunner::programFailed);
+    process_->start();
+}
+
+void ScriptRunner::readOutput()
+{
+    if (!process_)
+        return;
+    const QString text = decoder_->decode(process_->readAllStandardOutput());
+    if (!text.isEmpty())
+        emit message(Kind::Output, text);
+}
+
+void ScriptRunner::programFinished(int exitCode, QProcess::ExitStatus status)
+{
+    readOutput();
+    if (status == QProcess::CrashExit)
+        emit message(Kind::Failure, tr("異常終了しました: %1").arg(process_->errorString()));
+    else
+        emit message(Kind::Status, tr("終了コード %1").arg(exitCode));
+    endProgram();
+}
+
+void ScriptRunner::programFailed(QProcess::ProcessError error)
+{
+    // A crash and a failed read are followed by finished(); only a program that never
+    // started ends here.
+    if (error != QProcess::FailedToStart)
+        return;
+    emit message(Kind::Failure,
+                 tr("起動できません: %1（%2）").arg(process_->program(), process_->errorString()));
+    endProgram();
+}
+
+void ScriptRunner::endProgram()
+{
+    // Dropped later: this runs inside the process's own signal.
+    QProcess *ended = process_.release();
+    ended->setParent(this);
+    ended->deleteLater();
+    decoder_.reset();
+    QTimer::singleShot(0, this, &ScriptRunner::runNext);
+}
+
+} // namespace rukoconsole
