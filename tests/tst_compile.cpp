@@ -874,15 +874,15 @@ void TstCompile::bundledViewer()
             .setPermissions(QFile::ReadOwner |
                             (executable ? QFile::ExeOwner : QFile::Permissions()));
     };
-    // Installed: lib/rukojava/appletviewer under the prefix; only a real program counts.
-    const QString installed = prefix.filePath("lib/rukojava/appletviewer");
+    // Installed: share/rukojava/appletviewer under the prefix; only a real program counts.
+    const QString installed = prefix.filePath("share/rukojava/appletviewer");
     makeViewer(installed, false);
     QCOMPARE(bundledViewerFolder(bin), QString());
     makeViewer(installed, true);
     QCOMPARE(bundledViewerFolder(bin), QFileInfo(installed).canonicalFilePath());
     // In a build: beside the program, which comes first.
-    makeViewer(bin + "/appletviewer", true);
-    QCOMPARE(bundledViewerFolder(bin), QFileInfo(bin + "/appletviewer").canonicalFilePath());
+    makeViewer(bin, true);
+    QCOMPARE(bundledViewerFolder(bin), QFileInfo(bin).canonicalFilePath());
 
     // A JDK without a viewer gets the bundled one; a JDK with one keeps its own.
     QTemporaryDir jdk;

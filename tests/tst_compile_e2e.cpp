@@ -113,14 +113,16 @@ void TstCompileE2e::compileAndRunAnApplet()
     const QString viewerDir = !jdk.viewerDir.isEmpty()
                                   ? jdk.viewerDir
                                   : bundledViewerFolder(QStringLiteral(RUKO_BUILD_DIR));
-    const bool whole = QFileInfo(console).isExecutable() && !viewerDir.isEmpty();
+    // Both are built with the editor wherever a JDK is found.
+    QVERIFY2(QFileInfo(console).isExecutable(), qPrintable(console));
+    QVERIFY(!viewerDir.isEmpty());
 
     QTemporaryDir dir;
     const QString src = dir.filePath("My Applets");
     QVERIFY(QDir().mkpath(src));
     const QString marker = dir.filePath("marker.txt");
     ChildStarter starter;
-    starter.run = whole;
+    starter.run = true;
     starter.log = dir.filePath("console.log");
     ScriptedDialogs dialogs;
     ScriptedMsgBox msg;
@@ -155,30 +157,7 @@ void TstCompileE2e::compileAndRunAnApplet()
              QByteArray(R"(<applet code="Hello.class" width= 300 height= 200></applet>)"
                         "\r\n"));
 
-    if (!whole) {
-        // Until the console is built, carry out the script's compile lines here:
-        // cd, path, then javac with its argument.
-        const QStringList lines =
-            QString::fromUtf8(readBytes(script)).split(QStringLiteral("\r\n"));
-        QCOMPARE(lines.size(), 6);
-        QCOMPARE(lines[1], "cd " + src);
-        QVERIFY(lines[2].startsWith("path "));
-        QVERIFY(lines[3].startsWith("javac "));
-        QProcess javac;
-        javac.setWorkingDirectory(lines[1].mid(3));
-        javac.start(lines[2].mid(5) + "/javac", {lines[3].mid(6)});
-        QVERIFY(javac.waitForStarted());
-        QTRY_COMPARE_WITH_TIMEOUT(javac.state(), QProcess::NotRunning, 120000);
-        QVERIFY2(javac.exitCode() == 0, javac.readAllStandardError().constData());
-    }
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(src + "/Hello.class"), 120000);
-    if (!whole) {
-        qInfo("Compiled through the script's lines; the viewer part needs %s and the bundled "
-              "viewer (or a JDK appletviewer).",
-              qPrintable(console));
-        return;
-    }
-
     // The console goes on to the viewer, which starts the applet.
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 120000);
     qInfo("%s", readBytes(marker).constData());

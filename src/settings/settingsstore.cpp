@@ -103,8 +103,10 @@ JdkLocation detectJdk()
 
 QString bundledViewerFolder(const QString &programDir)
 {
-    for (const QString &folder : {programDir + QStringLiteral("/appletviewer"),
-                                  programDir + QStringLiteral("/../lib/rukojava/appletviewer")}) {
+    // In a build the launcher stands beside the program; installed, it has a folder
+    // of its own with its jar.
+    for (const QString &folder :
+         {programDir, programDir + QStringLiteral("/../share/rukojava/appletviewer")}) {
         if (isProgram(folder + QLatin1Char('/') + executableName("appletviewer")))
             return QDir::toNativeSeparators(QFileInfo(folder).canonicalFilePath());
     }
