@@ -18,7 +18,9 @@ class CommonDialog;
 class DialogBackend;
 class Document;
 class MsgBox;
+class PrinterSurface;
 class ProgramStarter;
+class QtDialogBackend;
 class QtTextBox;
 class SettingsStore;
 class TextBox;
@@ -30,6 +32,7 @@ struct Form1Options
     DialogBackend *dialogs = nullptr;  // null: Qt's dialogs
     MsgBox *msgBox = nullptr;          // null: Qt's message boxes
     ProgramStarter *starter = nullptr; // null: start programs for real
+    PrinterSurface *printer = nullptr; // null: the printer chosen in Qt's printer dialog
     QString commandLine;               // the first program argument, or empty
     QString settingsDir;               // where st.dat and jav.bat live; empty: the default
 };
@@ -80,6 +83,7 @@ private:
     void Form_Resize();
     void Text1_KeyPress(qint16 keyAscii);
     void Text1_Change();
+    void fprin_Click();
     void readsettings();
     void writesettings();
     void applyRecord(SettingsRecord record, int slot, const SettingsValues &values) override;
@@ -87,12 +91,14 @@ private:
     void honourRequestedSize();
 
     EditorState m_state;
-    std::unique_ptr<DialogBackend> m_ownDialogs;
+    std::unique_ptr<QtDialogBackend> m_ownDialogs;
     std::unique_ptr<MsgBox> m_ownMsgBox;
     MsgBox *m_msgBox = nullptr;
     std::unique_ptr<ProgramStarter> m_ownStarter;
     ProgramStarter *m_starter = nullptr;
     std::unique_ptr<CommonDialog> m_dialog;
+    std::unique_ptr<PrinterSurface> m_ownPrinter;
+    PrinterSurface *m_printer = nullptr;
     std::unique_ptr<QtTextBox> m_text1;
     std::unique_ptr<Document> m_document;
     QHash<QString, QAction *> m_actions;
