@@ -1,14 +1,19 @@
+#include "app/application.h"
 #include "editor/appearance.h"
 #include "editor/printing.h"
 #include "fakes/fakedialogs.h"
 #include "fakes/fakeprinter.h"
 #include "fakes/faketextbox.h"
 #include "fakes/support.h"
+#include "platform/qtdialogs.h"
 #include "platform/qtprintersurface.h"
 #include "platform/qttextbox.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QFontDialog>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -37,6 +42,7 @@ class TstPrint : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void printdocLines_data();
     void printdocLines();
     void printerCancelPrintsNothing();
@@ -44,6 +50,8 @@ private slots:
     void failureGivesUpTheDocument();
     void largeTextPrintsInOnePass();
     void printsToPdf();
+    void interruptedPdfIsNotWritten_data();
+    void interruptedPdfIsNotWritten();
     void fontConfirmedUnchangedKeepsTheFont();
     void fontPickedAppliesAllSix();
     void colourAppliesToOneRole_data();
@@ -51,10 +59,20 @@ private slots:
     void cancelChangesNothing_data();
     void cancelChangesNothing();
     void appearanceSurvivesARestart();
+    void qtFontDialogConfirmedUnchanged_data();
+    void qtFontDialogConfirmedUnchanged();
+    void qtFontDialogPicks();
+    void qtPrintDialogPrintsToPdf();
 
 private:
     QTemporaryDir m_dir;
 };
+
+void TstPrint::initTestCase()
+{
+    // Japanese dialogs and the substitutes for the Windows font names, as in the program.
+    setUpApplication(*qApp);
+}
 
 void TstPrint::printdocLines_data()
 {
@@ -281,6 +299,37 @@ void TstPrint::printsToPdf()
     QVERIFY(words["line051"].y + 2 * lineHeight > area.bottom());
 }
 
+void TstPrint::interruptedPdfIsNotWritten_data()
+{
+    QTest::addColumn<int>("failAt");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("fails at a line") << 6 << "out.pdf";
+    QTest::newRow("output cannot be written") << -1 << "missing/out.pdf";
+}
+
+void TstPrint::interruptedPdfIsNotWritten()
+{
+    QFETCH(int, failAt);
+    QFETCH(QString, file);
+    QTemporaryDir out;
+    const QString pdf = out.filePath(file);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    Window w(m_dir.path());
+    QtPrinterSurface surface([&] { return &printer; }, [] { return 8.0; });
+    w.printer.forward = &surface;
+    w.printer.failAt = failAt;
+    w.form->text1().setText(QStringLiteral("a\r\nb\r\nc"));
+    w.form->state().dirty = kFalse;
+    w.dialogs.plainAnswers = {true};
+    w.form->action(QStringLiteral("fprin"))->trigger();
+    QCOMPARE(w.printer.calls.last(), QStringLiteral("KillDoc"));
+    QVERIFY(!QFileInfo::exists(pdf));
+    QVERIFY(QDir(out.path()).isEmpty());
+    QVERIFY(w.msg.shown.isEmpty());
+}
+
 void TstPrint::fontConfirmedUnchangedKeepsTheFont()
 {
     Window w(m_dir.path());
@@ -441,6 +490,106 @@ void TstPrint::appearanceSurvivesARestart()
     QVERIFY(!t.fontStrikethru()); // not stored
     QCOMPARE(t.foreColor(), 0x00FF00FF);
     QCOMPARE(t.backColor(), 0x00800000);
+}
+
+void TstPrint::qtFontDialogConfirmedUnchanged_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<float>("size");
+    QTest::addColumn<bool>("bold");
+    QTest::addColumn<bool>("italic");
+    QTest::newRow("DejaVu Sans 12") << "DejaVu Sans" << 12.0f << false << false;
+    QTest::newRow("DejaVu Serif 13.2 bold italic") << "DejaVu Serif" << 13.2f << true << true;
+    QTest::newRow("System 13.2") << "System" << 13.2f << false << false;
+    QTest::newRow("MS Gothic 10.2 bold") << "ＭＳ ゴシック" << 10.2f << true << false;
+}
+
+void TstPrint::qtFontDialogConfirmedUnchanged()
+{
+    QFETCH(QString, name);
+    QFETCH(float, size);
+    QFETCH(bool, bold);
+    QFETCH(bool, italic);
+    QtDialogBackend backend;
+    CommonDialog dialog(&backend);
+    dialog.FontName = name;
+    dialog.FontSize = size;
+    dialog.FontBold = bold;
+    dialog.FontItalic = italic;
+    dialog.FontUnderline = true;
+    bool seen = false;
+    QTimer accept;
+    connect(&accept, &QTimer::timeout, this, [&] {
+        if (auto *d = qobject_cast<QFontDialog *>(QApplication::activeModalWidget())) {
+            seen = true;
+            d->accept();
+        }
+    });
+    accept.start(10);
+    QVERIFY(dialog.ShowFont());
+    QVERIFY(seen);
+    QCOMPARE(dialog.FontName, name);
+    QCOMPARE(dialog.FontSize, size);
+    QCOMPARE(dialog.FontBold, bold);
+    QCOMPARE(dialog.FontItalic, italic);
+    QVERIFY(dialog.FontUnderline);
+    QVERIFY(!dialog.FontStrikethru);
+}
+
+void TstPrint::qtFontDialogPicks()
+{
+    QtDialogBackend backend;
+    CommonDialog dialog(&backend);
+    dialog.FontName = QStringLiteral("System");
+    dialog.FontSize = 13.2f;
+    QTimer accept;
+    connect(&accept, &QTimer::timeout, this, [&] {
+        if (auto *d = qobject_cast<QFontDialog *>(QApplication::activeModalWidget())) {
+            QFont f(QStringLiteral("DejaVu Serif"), 14);
+            f.setStyleName(QStringLiteral("Bold"));
+            d->setCurrentFont(f);
+            d->accept();
+        }
+    });
+    accept.start(10);
+    QVERIFY(dialog.ShowFont());
+    QCOMPARE(dialog.FontName, QStringLiteral("DejaVu Serif"));
+    QCOMPARE(dialog.FontSize, 14.0f);
+    QVERIFY(dialog.FontBold);
+}
+
+void TstPrint::qtPrintDialogPrintsToPdf()
+{
+    // Qt's own printer dialog and the surface that Form1 makes for it.
+    QTemporaryDir out;
+    const QString pdf = out.filePath(QStringLiteral("qt.pdf"));
+    ScriptedMsgBox msg;
+    Form1Options options;
+    options.msgBox = &msg;
+    options.settingsDir = m_dir.path();
+    Form1 form(options);
+    auto *backend = dynamic_cast<QtDialogBackend *>(form.commonDialog1().backend());
+    QVERIFY(backend);
+    backend->printer()->setOutputFormat(QPrinter::PdfFormat);
+    backend->printer()->setOutputFileName(pdf);
+    form.text1().setText(QStringLiteral("public class A {\r\n\tint x;\r\n}"));
+    form.state().dirty = kFalse;
+    bool seen = false;
+    QTimer accept;
+    connect(&accept, &QTimer::timeout, this, [&] {
+        if (auto *d = qobject_cast<QPrintDialog *>(QApplication::activeModalWidget())) {
+            seen = true;
+            d->accept();
+        }
+    });
+    accept.start(10);
+    form.action(QStringLiteral("fprin"))->trigger();
+    QVERIFY(seen);
+    const QString text =
+        run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    QVERIFY2(text.contains(QRegularExpression(QStringLiteral("public class A \\{\n +int x;\n}"))),
+             qPrintable(text));
+    QVERIFY(msg.shown.isEmpty());
 }
 
 QTEST_MAIN(TstPrint)
