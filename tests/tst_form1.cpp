@@ -95,7 +95,7 @@ void TstForm1::menus_data()
                             << "" << true;
     QTest::newRow("fprin") << "fprin"
                            << "印刷"
-                           << "" << false;
+                           << "" << true;
     QTest::newRow("comp") << "comp"
                           << "コンパイル"
                           << "Ctrl+C" << true;
@@ -107,13 +107,13 @@ void TstForm1::menus_data()
                           << "Ctrl+E" << true;
     QTest::newRow("ffont") << "ffont"
                            << "フォント"
-                           << "" << false;
+                           << "" << true;
     QTest::newRow("fcor") << "fcor"
                           << "フォントカラー"
-                          << "" << false;
+                          << "" << true;
     QTest::newRow("fcolo") << "fcolo"
                            << "背景カラー"
-                           << "" << false;
+                           << "" << true;
     QTest::newRow("fsize") << "fsize"
                            << "アプレットサイズ"
                            << "" << true;

@@ -3,13 +3,16 @@
 #include "about/frmabout.h"
 #include "application.h"
 #include "compile/javabuild.h"
+#include "editor/appearance.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
+#include "editor/printing.h"
 #include "layout.h"
 #include "platform/commondialog.h"
 #include "platform/programstarter.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtmsgbox.h"
+#include "platform/qtprintersurface.h"
 #include "platform/qttextbox.h"
 #include "platform/twips.h"
 #include "settings/settingsstore.h"
@@ -81,6 +84,14 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     if (!m_msgBox) {
         m_ownMsgBox = std::make_unique<QtMsgBox>(this);
         m_msgBox = m_ownMsgBox.get();
+    }
+    m_printer = options.printer;
+    if (!m_printer) {
+        QtDialogBackend *qtDialogs = m_ownDialogs.get();
+        m_ownPrinter = std::make_unique<QtPrinterSurface>(
+            [qtDialogs] { return qtDialogs ? qtDialogs->printer() : nullptr; },
+            [this] { return editorTabColumns(*m_text1->widget()); });
+        m_printer = m_ownPrinter.get();
     }
 
     m_inner = new QWidget(this);
@@ -160,7 +171,8 @@ void Form1::createMenus()
             &QAction::triggered, this, [this] { m_document->saveas(); });
     connect(addAction(files, QStringLiteral("ffsave"), QStringLiteral("上書き保存")),
             &QAction::triggered, this, [this] { m_document->savedoc(); });
-    addAction(files, QStringLiteral("fprin"), QStringLiteral("印刷"))->setEnabled(false);
+    connect(addAction(files, QStringLiteral("fprin"), QStringLiteral("印刷")), &QAction::triggered,
+            this, &Form1::fprin_Click);
     QAction *comp = addAction(files, QStringLiteral("comp"), QStringLiteral("コンパイル"));
     comp->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_C));
     comp->setEnabled(false);
@@ -174,9 +186,12 @@ void Form1::createMenus()
     sett->setObjectName(QStringLiteral("sett"));
     QMenu *ff = sett->addMenu(QStringLiteral("テキスト"));
     ff->setObjectName(QStringLiteral("ff"));
-    addAction(ff, QStringLiteral("ffont"), QStringLiteral("フォント"))->setEnabled(false);
-    addAction(ff, QStringLiteral("fcor"), QStringLiteral("フォントカラー"))->setEnabled(false);
-    addAction(ff, QStringLiteral("fcolo"), QStringLiteral("背景カラー"))->setEnabled(false);
+    connect(addAction(ff, QStringLiteral("ffont"), QStringLiteral("フォント")), &QAction::triggered,
+            this, [this] { ffont_Click(*m_dialog, *m_text1); });
+    connect(addAction(ff, QStringLiteral("fcor"), QStringLiteral("フォントカラー")),
+            &QAction::triggered, this, [this] { fcor_Click(*m_dialog, *m_text1); });
+    connect(addAction(ff, QStringLiteral("fcolo"), QStringLiteral("背景カラー")),
+            &QAction::triggered, this, [this] { fcolo_Click(*m_dialog, *m_text1); });
     addAction(sett, QStringLiteral("fsize"), QStringLiteral("アプレットサイズ"))->setEnabled(false);
     QMenu *tform = sett->addMenu(QStringLiteral("ツールフォーム"));
     tform->setObjectName(QStringLiteral("tform"));
@@ -540,6 +555,11 @@ void Form1::Text1_KeyPress(qint16 keyAscii)
 void Form1::Text1_Change()
 {
     autoIndentChange(m_state, *m_text1);
+}
+
+void Form1::fprin_Click()
+{
+    printdoc(*m_dialog, *m_text1, *m_printer);
 }
 
 void Form1::closeEvent(QCloseEvent *event)

@@ -22,7 +22,9 @@ class Form2;
 class Form3;
 class JavaBuild;
 class MsgBox;
+class PrinterSurface;
 class ProgramStarter;
+class QtDialogBackend;
 class QtTextBox;
 class Registry;
 class SettingsStore;
@@ -37,6 +39,7 @@ struct Form1Options
     MsgBox *msgBox = nullptr;          // null: Qt's message boxes
     ProgramStarter *starter = nullptr; // null: start programs for real
     Registry *registry = nullptr;      // null: this system's registry
+    PrinterSurface *printer = nullptr; // null: the printer chosen in Qt's printer dialog
     QString commandLine;               // the first program argument, or empty
     QString settingsDir;               // where st.dat and jav.bat live; empty: the default
 };
@@ -102,6 +105,7 @@ private:
     void Form_Resize();
     void Text1_KeyPress(qint16 keyAscii);
     void Text1_Change();
+    void fprin_Click();
     void readsettings();
     void writesettings();
     bool applyRecord(SettingsRecord record, int slot, const SettingsValues &values) override;
@@ -110,12 +114,14 @@ private:
     void honourRequestedSize();
 
     EditorState m_state;
-    std::unique_ptr<DialogBackend> m_ownDialogs;
+    std::unique_ptr<QtDialogBackend> m_ownDialogs;
     std::unique_ptr<MsgBox> m_ownMsgBox;
     MsgBox *m_msgBox = nullptr;
     std::unique_ptr<ProgramStarter> m_ownStarter;
     ProgramStarter *m_starter = nullptr;
     std::unique_ptr<CommonDialog> m_dialog;
+    std::unique_ptr<PrinterSurface> m_ownPrinter;
+    PrinterSurface *m_printer = nullptr;
     std::unique_ptr<QtTextBox> m_text1;
     std::unique_ptr<Document> m_document;
     std::unique_ptr<JavaBuild> m_build;

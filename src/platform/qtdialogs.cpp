@@ -4,7 +4,9 @@
 
 #include <QColorDialog>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QFontDialog>
+#include <QFontInfo>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -43,11 +45,41 @@ bool QtDialogBackend::showSave(CommonDialog &dialog)
     return true;
 }
 
-bool QtDialogBackend::showPrinter(CommonDialog &)
+namespace {
+
+// The family's own name for a weight and slant ("Book", "Bold Oblique"...): without it
+// the font dialog may show another style of the family as the current one.
+QString styleOf(const QString &family, bool bold, bool italic)
+{
+    QString best;
+    int bestDistance = 0;
+    for (const QString &style : QFontDatabase::styles(family)) {
+        if (QFontDatabase::italic(family, style) != italic)
+            continue;
+        const int weight = QFontDatabase::weight(family, style);
+        const int distance =
+            qAbs(weight - (bold ? QFont::Bold : QFont::Normal)) * 1000 + int(style.size());
+        if (best.isEmpty() || distance < bestDistance) {
+            best = style;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+QPrinter *QtDialogBackend::printer()
 {
     if (!m_printer)
         m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
-    QPrintDialog dialog(m_printer.get(), m_parent);
+    return m_printer.get();
+}
+
+// Flags 256 asks for the chosen printer's device context; the QPrinter is that here.
+bool QtDialogBackend::showPrinter(CommonDialog &)
+{
+    QPrintDialog dialog(printer(), m_parent);
     return dialog.exec() == QDialog::Accepted;
 }
 
@@ -60,16 +92,31 @@ bool QtDialogBackend::showFont(CommonDialog &dialog)
     initial.setItalic(dialog.FontItalic);
     initial.setStrikeOut(dialog.FontStrikethru);
     initial.setUnderline(dialog.FontUnderline);
-    bool ok = false;
-    const QFont chosen = QFontDialog::getFont(&ok, initial, m_parent);
-    if (!ok)
+    // A name that is substituted ("System") shows as the family that stands in for it.
+    if (!QFontDatabase::families().contains(initial.family()))
+        initial.setFamily(QFontInfo(initial).family());
+    const QString style = styleOf(initial.family(), dialog.FontBold, dialog.FontItalic);
+    if (!style.isEmpty())
+        initial.setStyleName(style);
+    QFontDialog fontDialog(initial, m_parent);
+    // The dialog shows the nearest font it lists: a substituted family, a whole size,
+    // a style of its own. What the user leaves as shown keeps the value it came with.
+    const QFont shown = fontDialog.currentFont();
+    if (fontDialog.exec() != QDialog::Accepted)
         return false;
-    dialog.FontName = chosen.family();
-    dialog.FontSize = float(chosen.pointSizeF());
-    dialog.FontBold = chosen.bold();
-    dialog.FontItalic = chosen.italic();
-    dialog.FontStrikethru = chosen.strikeOut();
-    dialog.FontUnderline = chosen.underline();
+    const QFont chosen = fontDialog.selectedFont();
+    if (chosen.family() != shown.family())
+        dialog.FontName = chosen.family();
+    if (chosen.pointSizeF() != shown.pointSizeF() && chosen.pointSizeF() > 0)
+        dialog.FontSize = float(chosen.pointSizeF());
+    if (chosen.bold() != shown.bold())
+        dialog.FontBold = chosen.bold();
+    if (chosen.italic() != shown.italic())
+        dialog.FontItalic = chosen.italic();
+    if (chosen.strikeOut() != shown.strikeOut())
+        dialog.FontStrikethru = chosen.strikeOut();
+    if (chosen.underline() != shown.underline())
+        dialog.FontUnderline = chosen.underline();
     return true;
 }
 

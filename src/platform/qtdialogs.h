@@ -22,8 +22,8 @@ public:
     bool showFont(CommonDialog &dialog) override;
     bool showColor(CommonDialog &dialog) override;
 
-    // The printer chosen in the last printer dialog.
-    QPrinter *printer() const { return m_printer.get(); }
+    // The printer that the printer dialog configures; made when first asked for.
+    QPrinter *printer();
 
 private:
     QPointer<QWidget> m_parent;

@@ -5,6 +5,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <optional>
 
 namespace ruko::test {
@@ -20,10 +21,13 @@ public:
         QString filter;
         QString fileName;
         bool cancelError;
+        qint32 flags = 0;
     };
 
     std::deque<std::optional<QString>> fileAnswers;
     std::deque<bool> plainAnswers;
+    // What the user picks in a printer, font or colour dialog that is confirmed.
+    std::function<void(CommonDialog &)> pick;
     QList<Shown> shown;
 
     bool showOpen(CommonDialog &d) override { return file(QStringLiteral("open"), d); }
@@ -35,7 +39,7 @@ public:
 private:
     bool file(const QString &kind, CommonDialog &d)
     {
-        shown.append({kind, d.Filter, d.FileName, d.CancelError});
+        shown.append({kind, d.Filter, d.FileName, d.CancelError, d.Flags});
         if (fileAnswers.empty())
             return false;
         const std::optional<QString> answer = fileAnswers.front();
@@ -47,11 +51,13 @@ private:
     }
     bool plain(const QString &kind, CommonDialog &d)
     {
-        shown.append({kind, d.Filter, d.FileName, d.CancelError});
+        shown.append({kind, d.Filter, d.FileName, d.CancelError, d.Flags});
         if (plainAnswers.empty())
             return false;
         const bool answer = plainAnswers.front();
         plainAnswers.pop_front();
+        if (answer && pick)
+            pick(d);
         return answer;
     }
 };

@@ -2,6 +2,7 @@
 
 #include "app/form1.h"
 #include "fakedialogs.h"
+#include "fakeprinter.h"
 
 #include <QFile>
 #include <QtTest>
@@ -27,12 +28,14 @@ struct Window
 {
     ScriptedDialogs dialogs;
     ScriptedMsgBox msg;
+    FakePrinterSurface printer;
     std::unique_ptr<Form1> form;
     explicit Window(const QString &settingsDir, const QString &commandLine = QString())
     {
         Form1Options options;
         options.dialogs = &dialogs;
         options.msgBox = &msg;
+        options.printer = &printer;
         options.settingsDir = settingsDir;
         options.commandLine = commandLine;
         form = std::make_unique<Form1>(options);
