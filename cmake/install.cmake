@@ -57,10 +57,17 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION devel)
-# libc and libstdc++ come from dpkg-shlibdeps; what the program loads at run time
-# (fonts, Qt's Japanese translations) and the Qt libraries are named here.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), fonts-ipafont-gothic, qt6-translations-l10n")
+# The libraries come from dpkg-shlibdeps (dpkg-dev) with the versions the build
+# needs; without it, the Qt libraries are named here. What the program loads at run
+# time besides (the fonts, Qt's Japanese translations) is named in any case.
+set(RUKO_RUNTIME_DEPENDS "fonts-ipafont-gothic, qt6-translations-l10n")
+find_program(RUKO_DPKG_SHLIBDEPS dpkg-shlibdeps)
+if(RUKO_DPKG_SHLIBDEPS)
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${RUKO_RUNTIME_DEPENDS}")
+else()
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS
+      "libqt6core6 (>= 6.4), libqt6gui6 (>= 6.4), libqt6widgets6 (>= 6.4), libqt6printsupport6 (>= 6.4), ${RUKO_RUNTIME_DEPENDS}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "default-jdk")
 include(CPack)

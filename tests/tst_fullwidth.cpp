@@ -160,7 +160,7 @@ void TstFullWidth::goToOnTheRealTextBox()
     msg.answers.push_back(MsgAnswer::Yes);
     QVERIFY(!checkFullWidth(box, msg));
     QCOMPARE(box.selText(), QStringLiteral("\uFF0B"));
-    QVERIFY(msg.shown.first().text.contains(QStringLiteral("4 行目の 8 文字目の 「＋」")));
+    QVERIFY(msg.shown.first().text.contains(QStringLiteral("4 行目の 8 文字目の「＋」です")));
 }
 
 QTEST_MAIN(TstFullWidth)
