@@ -21,7 +21,7 @@ test: build
 
 # PREFIX defaults to /usr/local; DESTDIR=/some/root stages the install there.
 install: build
-	cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
 
 # A .deb for Debian 12 in $(BUILD_DIR)/, installing under /usr.
 package: build
