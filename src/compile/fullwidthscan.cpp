@@ -166,7 +166,7 @@ QString fullWidthMessage(const FullWidthScan &scan, QChar first)
                                                  : QStringLiteral("「%1」").arg(first);
     return QStringLiteral("コードの中に全角の空白や英数字・記号が %1 個あります。\n"
                           "最初は %2 行目の %3 文字目の%4です。\n"
-                          "コンパイルエラーの原因になります。\n\n"
+                          "コンパイルエラーの原因になることがあります。\n\n"
                           "その場所へ移動しますか？\n"
                           "「はい」で移動します。「いいえ」でこのままコンパイルします。")
         .arg(scan.count)
