@@ -2,7 +2,7 @@ BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test configure-asan build-asan test-asan clean
+.PHONY: deps configure build run test install package configure-asan build-asan test-asan clean
 
 deps:
 	bash scripts/install-deps
@@ -18,6 +18,14 @@ run: build
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# PREFIX defaults to /usr/local; DESTDIR=/some/root stages the install there.
+install: build
+	DESTDIR=$(DESTDIR) cmake --install $(BUILD_DIR) $(if $(PREFIX),--prefix $(PREFIX))
+
+# A .deb for Debian 12 in $(BUILD_DIR)/, installing under /usr.
+package: build
+	cd $(BUILD_DIR) && cpack -G DEB
 
 # The same suite under AddressSanitizer and UBSan; any report fails the run.
 configure-asan: deps

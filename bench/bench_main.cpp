@@ -1,5 +1,6 @@
 // Side-by-side timings of typing, opening and saving in a large document against
 // a small one or against the bare operation underneath. Prints "name: ratio".
+#include "compile/fullwidthscan.h"
 #include "core/editorstate.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
@@ -309,7 +310,7 @@ int main(int argc, char *argv[])
                 randomMs / median(bare));
     std::fflush(stdout);
 
-    std::vector<double> saves, writes;
+    std::vector<double> saves, writes, scans, boxScans;
     {
         Editor e;
         e.box.setText(big);
@@ -329,8 +330,19 @@ int main(int argc, char *argv[])
                 f.open(QIODevice::WriteOnly);
                 f.write(bytes);
             }));
+            // The check before a compile: the scan alone, and with the text taken
+            // from the box as the compile takes it.
+            qint64 found = 0;
+            scans.push_back(timeMs([&] { found += scanFullWidth(big).count; }));
+            boxScans.push_back(timeMs([&] { found += checkFullWidth(e.box, msg) ? 0 : 1; }));
+            if (found != 0)
+                std::fprintf(stderr, "the sample text holds full-width forms in code\n");
         }
     }
     std::printf("save_10mb_over_write: %.2f\n", median(saves) / median(writes));
+    std::printf("fullwidth_scan_10mb_over_save: %.3f\n", median(scans) / median(saves));
+    std::printf("fullwidth_check_10mb_over_save: %.3f\n", median(boxScans) / median(saves));
+    std::printf("  (save %.1f ms, scan %.2f ms, text from the box and scan %.1f ms)\n",
+                median(saves), median(scans), median(boxScans));
     return 0;
 }

@@ -1,6 +1,8 @@
 #include "settingsstore.h"
 
 #include "core/checkedfile.h"
+#include "settingsfolder.h"
+
 #include "core/codec.h"
 #include "platform/msgbox.h"
 
@@ -9,7 +11,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 namespace ruko {
 
@@ -24,14 +25,6 @@ QString executableName(const QString &base)
 #else
     return base;
 #endif
-}
-
-bool isWritableFolder(const QString &folder)
-{
-    if (!QDir().mkpath(folder))
-        return false;
-    QTemporaryFile probe(folder + QStringLiteral("/.probe-XXXXXX"));
-    return probe.open();
 }
 
 bool isProgram(const QString &path)
@@ -59,11 +52,9 @@ QString programSettingsFolder()
 
 QString defaultSettingsFolder()
 {
-    const QString beside = programSettingsFolder();
-    if (isWritableFolder(beside))
-        return beside;
-    return QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation) +
-           QStringLiteral("/ruko");
+    return chooseSettingsFolder(
+        QCoreApplication::applicationDirPath(),
+        QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation));
 }
 
 QString settingsFilePath(const QString &folder)
