@@ -1,5 +1,6 @@
 #include "app/form1.h"
 #include "compile/form4.h"
+#include "compile/fullwidthscan.h"
 #include "compile/javabuild.h"
 #include "compile/script.h"
 #include "fakes/recordingstarter.h"
@@ -106,6 +107,8 @@ private slots:
     void dandanTakesInputMethodText();
     void form4OutlivesTheMainWindow();
     void bundledViewer();
+    void fullWidthSpaceBeforeCompile_data();
+    void fullWidthSpaceBeforeCompile();
 
 private:
     QTemporaryDir m_dir;
@@ -910,6 +913,40 @@ void TstCompile::bundledViewer()
     Window w(dir.path());
     QCOMPARE(w.form->state().vset, quint8(1));
     QCOMPARE(w.form->state().vdir, dir.filePath("gone"));
+}
+
+void TstCompile::fullWidthSpaceBeforeCompile_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<bool>("compiles");
+    QTest::newRow("go to it") << int(MsgAnswer::Yes) << false;
+    QTest::newRow("compile anyway") << int(MsgAnswer::No) << true;
+}
+
+void TstCompile::fullWidthSpaceBeforeCompile()
+{
+    QFETCH(int, answer);
+    QFETCH(bool, compiles);
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    e.open(dir.filePath("A.java"), "class A {\r\n\tint\u3000a; // 全角\u3000\r\n}\r\n");
+    e.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(e.form.get()));
+    e.form->text1Box().widget()->setFocus();
+    e.form->text1().setSelStart(0);
+    e.msg.answers = {MsgAnswer(answer)};
+    // Ctrl+C in the editor, as a user compiles.
+    QTest::keyClick(e.form->text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(e.msg.shown.size(), 1);
+    QCOMPARE(e.msg.shown[0].title, fullWidthTitle());
+    QVERIFY(e.msg.shown[0].text.contains(QStringLiteral("2 行目")));
+    QCOMPARE(e.st().cmpd, quint8(compiles ? 1 : 0));
+    QCOMPARE(e.starter.calls.size(), compiles ? 1 : 0);
+    if (!compiles) {
+        QCOMPARE(e.form->text1().selStart(), qint64(15));
+        QCOMPARE(e.form->text1().selText(), QString(QChar(0x3000)));
+    }
 }
 
 QTEST_MAIN(TstCompile)

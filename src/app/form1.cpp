@@ -2,6 +2,7 @@
 
 #include "about/frmabout.h"
 #include "application.h"
+#include "compile/fullwidthscan.h"
 #include "compile/javabuild.h"
 #include "editor/appearance.h"
 #include "editor/autoindent.h"
@@ -273,7 +274,6 @@ void Form1::createJavaBuild()
                                           scriptFilePath(m_settingsDir),
                                           [this] { return m_document->savedoc(); });
     const std::pair<const char *, void (JavaBuild::*)()> routes[] = {
-        {"comp", &JavaBuild::compile},
         {"ext", &JavaBuild::runapplet},
         {"fsize", &JavaBuild::fsize_Click},
         {"javac", &JavaBuild::javac_Click},
@@ -283,8 +283,20 @@ void Form1::createJavaBuild()
         act->setEnabled(true);
         connect(act, &QAction::triggered, this, [this, handler] { (m_build.get()->*handler)(); });
     }
+    QAction *comp = action(QStringLiteral("comp"));
+    comp->setEnabled(true);
+    connect(comp, &QAction::triggered, this, &Form1::compile);
     action(QStringLiteral("compa"))->setEnabled(true);
     action(QStringLiteral("jikko"))->setEnabled(true);
+}
+
+void Form1::compile()
+{
+    // A full-width space in code is the commonest reason a beginner's applet does
+    // not compile: say where it is before javac does.
+    if (!checkFullWidth(*m_text1, *m_msgBox))
+        return;
+    m_build->compile();
 }
 
 void Form1::dandan()

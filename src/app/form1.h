@@ -67,6 +67,7 @@ public:
 
     // Compile and Run, tool locations and the applet size.
     JavaBuild &javaBuild() { return *m_build; }
+    void compile();
     void dandan();
 
     QString settingsFolder() const { return m_settingsDir; }
