@@ -5,7 +5,7 @@
 #include "app/splash.h"
 #include "fakes/fakedialogs.h"
 #include "fakes/fakeregistry.h"
-#include "fakes/fakestarter.h"
+#include "fakes/recordingstarter.h"
 #include "platform/twips.h"
 #include "version.h"
 
@@ -31,7 +31,7 @@ QStringList replaced(QStringList list, const QString &tmp)
     return list;
 }
 
-Form1Options fakeOptions(ScriptedDialogs &dialogs, ScriptedMsgBox &msg, FakeStarter &starter,
+Form1Options fakeOptions(ScriptedDialogs &dialogs, ScriptedMsgBox &msg, RecordingStarter &starter,
                          FakeRegistry &registry, const QString &settingsDir)
 {
     Form1Options options;
@@ -188,7 +188,7 @@ void TstAbout::sysInfo()
         registry.keys[kMsinfoKey]["PATH"] = {quint32(firstType), first};
     if (!second.isNull())
         registry.keys[kLocationKey]["MSINFO"] = {kRegSz, second.replace("$TMP", root).toUtf8()};
-    FakeStarter starter;
+    RecordingStarter starter;
     starter.existing = replaced(existing, root);
     ScriptedMsgBox msg;
 
@@ -203,9 +203,9 @@ void TstAbout::sysInfo()
     StartSysInfo(services);
 
     QStringList started;
-    for (const FakeStarter::Start &s : starter.starts) {
+    for (const RecordingStarter::Call &s : starter.calls) {
         started << s.program + QLatin1Char('|') + s.arguments.join(QLatin1Char(' '));
-        QVERIFY(s.workingFolder.isEmpty());
+        QVERIFY(s.folder.isEmpty());
     }
     QCOMPARE(started, replaced(starts, root));
     QCOMPARE(registry.opened, (QList<QByteArray>{kMsinfoKey, kLocationKey}.mid(0, keysOpened)));
@@ -239,7 +239,7 @@ void TstAbout::window()
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     ScriptedMsgBox msg;
-    FakeStarter starter;
+    RecordingStarter starter;
     FakeRegistry registry;
     Form1 form(fakeOptions(dialogs, msg, starter, registry, tmp.path()));
     form.show();
@@ -312,7 +312,7 @@ void TstAbout::outlivesMainWindow()
     QTemporaryDir tmp;
     ScriptedDialogs dialogs;
     ScriptedMsgBox msg;
-    FakeStarter starter;
+    RecordingStarter starter;
     FakeRegistry registry;
     auto *form = new Form1(fakeOptions(dialogs, msg, starter, registry, tmp.path()));
     form->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,10 +3,12 @@
 #include "platform/programstarter.h"
 
 #include <QList>
+#include <optional>
 
 namespace ruko::test {
 
-// Records what would be started, and starts nothing.
+// Records what would be started, and starts nothing. A start fails when `failure`
+// is set, or when `existing` is set and does not name the program.
 class RecordingStarter : public ProgramStarter
 {
 public:
@@ -18,11 +20,16 @@ public:
     };
     QList<Call> calls;
     QString failure; // non-empty: every start fails with this reason
+    std::optional<QStringList> existing;
 
     bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
                QString *error) override
     {
         calls.append({program, arguments, workingFolder});
+        if (existing && !existing->contains(program)) {
+            *error = QStringLiteral("not found: %1").arg(program);
+            return false;
+        }
         if (failure.isEmpty())
             return true;
         *error = failure;
