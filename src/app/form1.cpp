@@ -250,7 +250,7 @@ void Form1::createToolbar()
         m_actions.insert(key, act);
         connect(act, &QAction::triggered, this, [this, index] { Toolbar1_ButtonClick(index); });
     }
-    // Not wired yet: follow the menu entries they stand for.
+    // Each button is enabled as the menu entry it stands for.
     for (const auto &[key, menuName] :
          {std::pair{"compa", "comp"}, std::pair{"jikko", "ext"}, std::pair{"rint", "fprin"}})
         action(QString::fromLatin1(key))
