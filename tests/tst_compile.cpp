@@ -278,6 +278,27 @@ void TstCompile::refusal_data()
         << "/b!n"
         << "/r%/jav.bat"
         << "";
+    // A line break would start a line of its own in the script: a command.
+    QTest::newRow("linux line break in folder") << false << "/home/u/x\nrm -r ..\n/Hello.java"
+                                                << "/bin"
+                                                << "/bin"
+                                                << "/r/jav.bat"
+                                                << "/home/u/x\nrm -r ..\n/Hello.java";
+    QTest::newRow("linux CR in file") << false << "/home/u/a\rb.java"
+                                      << "/bin"
+                                      << "/bin"
+                                      << "/r/jav.bat"
+                                      << "/home/u/a\rb.java";
+    QTest::newRow("linux line break in vdir") << false << "/home/u/Hello.java"
+                                              << "/bin"
+                                              << "/v\nrm x"
+                                              << "/r/jav.bat"
+                                              << "/v\nrm x";
+    QTest::newRow("linux line break in jdir") << false << "/home/u/Hello.java"
+                                              << "/j\nrm x"
+                                              << "/bin"
+                                              << "/r/jav.bat"
+                                              << "/j\nrm x";
     QTest::newRow("linux upper case") << false << "/home/u/Hello.JAVA"
                                       << "/bin"
                                       << "/bin"

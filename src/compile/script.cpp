@@ -113,6 +113,16 @@ bool holdsInterpreterCharacters(QStringView text)
 
 namespace {
 
+// A line break in anything written into a script line would start a line of its own.
+QString lineBreakRefusal(std::initializer_list<QString> paths, PathStyle style)
+{
+    for (const QString &path : paths) {
+        if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+            return QStringLiteral("改行を含むパスは使えません。\n%1").arg(shown(path, style));
+    }
+    return {};
+}
+
 QString interpreterRefusal(std::initializer_list<QString> paths, PathStyle style)
 {
     // Only the Windows command interpreter reads the script's lines as commands.
@@ -139,11 +149,15 @@ QString compileRefusal(const QString &fpath, const QString &jdir, const QString 
         !split->sname.endsWith(kJavaSuffix, cs))
         return QStringLiteral("コンパイルできるのは、名前が .java で終わるファイルだけです。\n%1")
             .arg(shown(fpath, style));
+    if (QString refusal = lineBreakRefusal({fpath, jdir, vdir}, style); !refusal.isEmpty())
+        return refusal;
     return interpreterRefusal({fpath, jdir, vdir, scriptPath}, style);
 }
 
 QString runRefusal(const QString &vdir, const QString &scriptPath, PathStyle style)
 {
+    if (QString refusal = lineBreakRefusal({vdir}, style); !refusal.isEmpty())
+        return refusal;
     return interpreterRefusal({vdir, scriptPath}, style);
 }
 
