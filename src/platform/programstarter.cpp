@@ -17,7 +17,11 @@ bool QtProgramStarter::start(const QString &program, const QStringList &argument
     process.setArguments(arguments);
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
+#ifndef Q_OS_WIN
+    // The editor's own input is no one else's. (On Windows a console program needs
+    // its console's input, or cmd.exe /k would end at once.)
     process.setStandardInputFile(QProcess::nullDevice());
+#endif
     if (!process.startDetached()) {
         *error = process.errorString();
         return false;
