@@ -76,6 +76,8 @@ private slots:
     void chaqThenStoreKeepsTheSlot();
     void storeTakesTheLandingPoint_data();
     void storeTakesTheLandingPoint();
+    void storeAfterTheFocusMoved_data();
+    void storeAfterTheFocusMoved();
     void storingSlot11ChangesOnlySlot11();
     void storeWithoutAnOpenPalette();
     void labelTypedThroughAnInputMethod();
@@ -437,6 +439,52 @@ void TstSnippets::storeTakesTheLandingPoint()
     // An insertion then leaves the caret there (as near as 16 bits allow).
     form.inser(0);
     QCOMPARE(form.text1().selStart(), qint64(text.size() - stored));
+}
+
+void TstSnippets::storeAfterTheFocusMoved_data()
+{
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<int>("selectTo"); // -1: no selection
+    QTest::addColumn<QString>("keys"); // typed before the store: t Tab, b Shift+Tab
+    QTest::addColumn<bool>("click");   // the store: a click on 登録, or Space on it
+    QTest::addColumn<int>("stored");
+    QTest::newRow("selection made forwards, clicked") << 2 << 5 << "" << true << 4;
+    QTest::newRow("selection made backwards, clicked") << 5 << 2 << "" << true << 4;
+    QTest::newRow("tabbed away and back, clicked") << 3 << -1 << "tb" << true << 3;
+    QTest::newRow("tabbed away and back, Space") << 3 << -1 << "tbt" << false << 3;
+    QTest::newRow("round the tab order, clicked") << 1 << -1 << "tttt" << true << 5;
+}
+
+// The fragment box keeps its caret and selection while the focus is elsewhere, so the
+// landing point is where the user left it, whatever took the focus since.
+void TstSnippets::storeAfterTheFocusMoved()
+{
+    QFETCH(int, cursor);
+    QFETCH(int, selectTo);
+    QFETCH(QString, keys);
+    QFETCH(bool, click);
+    QFETCH(int, stored);
+    Window w(m_dir.path());
+    Form1 &form = *w.form;
+    setSlot(form, 0, QStringLiteral("abcdef"), QStringLiteral("label"), 0);
+    form.tcha_Click();
+    QPointer<Form3> editor = form.snippetEditor();
+    QVERIFY(QTest::qWaitForWindowActive(editor));
+    QTRY_COMPARE(QApplication::focusWidget(), editor->Text1());
+    editor->Text1()->setCursorPosition(cursor);
+    if (selectTo >= 0)
+        editor->Text1()->cursorForward(true, selectTo - cursor);
+    for (const QChar key : keys)
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab,
+                        key == u'b' ? Qt::ShiftModifier : Qt::NoModifier);
+    if (click) {
+        QTest::mouseClick(editor->Command1(), Qt::LeftButton);
+    } else {
+        QCOMPARE(QApplication::focusWidget(), editor->Command1());
+        QTest::keyClick(editor->Command1(), Qt::Key_Space);
+    }
+    QTRY_VERIFY(!editor);
+    QCOMPARE(form.state().btback[0], qint16(stored));
 }
 
 void TstSnippets::storingSlot11ChangesOnlySlot11()

@@ -3,6 +3,7 @@
 #include "snippetcaret.h"
 #include "toolwindow.h"
 
+#include <QFocusEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -11,13 +12,58 @@
 
 namespace ruko {
 
+namespace {
+
+// The fragment box: the landing point is read from its caret and selection at a store,
+// so they stay as the user left them while the focus is elsewhere. A plain line edit
+// selects everything when tabbed into and drops its selection when left.
+class FragmentBox : public QLineEdit
+{
+public:
+    using QLineEdit::QLineEdit;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        const Mark mark = this->mark();
+        QLineEdit::focusInEvent(event);
+        restore(mark);
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        const Mark mark = this->mark();
+        QLineEdit::focusOutEvent(event);
+        restore(mark);
+    }
+
+private:
+    struct Mark
+    {
+        int cursor;
+        int start; // -1: nothing selected
+        int length;
+    };
+    Mark mark() const { return {cursorPosition(), selectionStart(), selectionLength()}; }
+    void restore(const Mark &mark)
+    {
+        if (mark.start < 0)
+            setCursorPosition(mark.cursor);
+        else if (mark.cursor == mark.start) // made backwards: the caret at its start
+            setSelection(mark.start + mark.length, -mark.length);
+        else
+            setSelection(mark.start, mark.length);
+    }
+};
+
+} // namespace
+
 Form3::Form3(Form3Host host) : m_host(std::move(host))
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("ツールフォーム変更"));
     setUpToolWindow(this, 684, 1668, 4188, 828);
 
-    m_text1 = new QLineEdit(this);
+    m_text1 = new FragmentBox(this);
     m_text1->setObjectName(QStringLiteral("Text1"));
     // A fragment of any length is shown whole, so a store never cuts it short.
     m_text1->setMaxLength(std::numeric_limits<int>::max());
