@@ -269,6 +269,16 @@ void TstPlatform::qtShiftEnterAndPasteGiveOrdinaryBreaks()
     QCOMPARE(h.box().charAt(h.box().length()), QChar(u'6'));
     // paste() called as a slot, outside any event: reported from the event loop.
     QTRY_COMPARE(h.log, QStringList{"change 20"});
+
+    // The same holds for what the program writes, such as a snippet from st.dat.
+    h.box().setText(QStringLiteral("ab"));
+    h.box().setSelStart(1);
+    h.box().setSelText(QStringLiteral("1") + QChar(QChar::LineSeparator) + QStringLiteral("2") +
+                       QChar(QChar::ParagraphSeparator) + QStringLiteral("3") + QChar(0xFDD0));
+    QCOMPARE(h.box().text(), QStringLiteral("a1\r\n2\r\n3b"));
+    QCOMPARE(h.box().length(), qint64(h.box().text().size()));
+    QCOMPARE(h.box().selStart(), 8);
+    QCOMPARE(h.box().charAt(h.box().length()), QChar(u'b'));
 }
 
 void TstPlatform::qtDropHandsOverFilesOnly()

@@ -465,7 +465,8 @@ void QtTextBox::setSelText(const QString &text)
             c.joinPreviousEditBlock();
         else
             c.beginEditBlock();
-        c.insertText(text);
+        // As with pasting: the widget's own separators would not count as breaks.
+        c.insertText(normalizeBreaks(text));
         c.endEditBlock();
         m_widget->setTextCursor(c);
     }
