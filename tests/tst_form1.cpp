@@ -334,7 +334,13 @@ void TstForm1::splash()
     QCOMPARE(s->size(), QSize(twipsToPixels(6468), twipsToPixels(3492)));
     QSignalSpy closed(s, &frmSplash::closed);
     QPointer<frmSplash> alive(s);
+    // Another window has the focus: the splash must take it, or no key reaches it.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
     s->show();
+    QTRY_VERIFY(s->isActiveWindow());
     QTest::keyClick(s, Qt::Key_Shift); // no character: stays
     QCOMPARE(closed.count(), 0);
     QTest::keyClick(s, Qt::Key_A);

@@ -218,6 +218,8 @@ private slots:
     void contract();
     void qtShiftEnterAndPasteGiveOrdinaryBreaks();
     void qtDropHandsOverFilesOnly();
+    void qtTypedCharacterIsReportedWhateverTheModifiers_data();
+    void qtTypedCharacterIsReportedWhateverTheModifiers();
     void qtPositionsInALargeDocument();
     void filterConversion_data();
     void filterConversion();
@@ -269,6 +271,39 @@ void TstPlatform::qtShiftEnterAndPasteGiveOrdinaryBreaks()
     QCOMPARE(h.box().charAt(h.box().length()), QChar(u'6'));
     // paste() called as a slot, outside any event: reported from the event loop.
     QTRY_COMPARE(h.log, QStringList{"change 20"});
+
+    // The same holds for what the program writes, such as a snippet from st.dat.
+    h.box().setText(QStringLiteral("ab"));
+    h.box().setSelStart(1);
+    h.box().setSelText(QStringLiteral("1") + QChar(QChar::LineSeparator) + QStringLiteral("2") +
+                       QChar(QChar::ParagraphSeparator) + QStringLiteral("3") + QChar(0xFDD0));
+    QCOMPARE(h.box().text(), QStringLiteral("a1\r\n2\r\n3b"));
+    QCOMPARE(h.box().length(), qint64(h.box().text().size()));
+    QCOMPARE(h.box().selStart(), 8);
+    QCOMPARE(h.box().charAt(h.box().length()), QChar(u'b'));
+}
+
+void TstPlatform::qtTypedCharacterIsReportedWhateverTheModifiers_data()
+{
+    QTest::addColumn<int>("modifiers");
+    QTest::newRow("none") << int(Qt::NoModifier);
+    QTest::newRow("shift") << int(Qt::ShiftModifier);
+    QTest::newRow("alt") << int(Qt::AltModifier);
+    // AltGr arrives as Ctrl+Alt on Windows: "}" on many European keyboards.
+    QTest::newRow("altgr") << int(Qt::ControlModifier | Qt::AltModifier);
+}
+
+// A character that enters the text was announced by the key notification first.
+void TstPlatform::qtTypedCharacterIsReportedWhateverTheModifiers()
+{
+    QFETCH(int, modifiers);
+    QtHarness h;
+    h.record();
+    QTest::keyClick(h.real->widget(), '}', Qt::KeyboardModifiers(modifiers));
+    if (h.box().text() == QStringLiteral("}"))
+        QCOMPARE(h.log, (QStringList{"key 125", "change 1"}));
+    else
+        QCOMPARE(h.log, QStringList());
 }
 
 void TstPlatform::qtDropHandsOverFilesOnly()

@@ -111,6 +111,13 @@ void frmSplash::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void frmSplash::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // A splash window is not given the focus by itself, yet a key must reach it.
+    activateWindow();
+}
+
 void frmSplash::paintEvent(QPaintEvent *event)
 {
     QWidget::paintEvent(event);

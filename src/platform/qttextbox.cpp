@@ -147,7 +147,8 @@ void EditorWidget::keyPressEvent(QKeyEvent *e)
     } else if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A &&
                key <= Qt::Key_Z) {
         m_box->keyNotification(qint16(key - Qt::Key_A + 1));
-    } else if (!(mods & (Qt::ControlModifier | Qt::AltModifier))) {
+    } else if (!(mods & Qt::ControlModifier) || (mods & Qt::AltModifier)) {
+        // The widget types the text of Alt and of Ctrl+Alt (AltGr on Windows) keys too.
         const QString text = e->text();
         for (QChar c : text) {
             if (c.unicode() >= 32 && c.unicode() != 127)
@@ -465,7 +466,8 @@ void QtTextBox::setSelText(const QString &text)
             c.joinPreviousEditBlock();
         else
             c.beginEditBlock();
-        c.insertText(text);
+        // As with pasting: the widget's own separators would not count as breaks.
+        c.insertText(normalizeBreaks(text));
         c.endEditBlock();
         m_widget->setTextCursor(c);
     }
