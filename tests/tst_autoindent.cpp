@@ -295,6 +295,9 @@ void TstAutoIndent::inputMethod_data()
     QTest::newRow("brace") << ""
                            << "}"
                            << "x\r\n}" << 125 << 2;
+    QTest::newRow("line break is Enter") << ""
+                                         << "\n"
+                                         << "x\r\n\t\r\n\t" << 0 << 2;
     QTest::newRow("two characters, one change each") << "あい"
                                                      << "あい"
                                                      << "x\r\n\tあい" << 0x3044 << 2;

@@ -201,8 +201,12 @@ void EditorWidget::inputMethodEvent(QInputMethodEvent *e)
         QString unit(commit.at(i));
         if (commit.at(i).isHighSurrogate() && i + 1 < commit.size())
             unit += commit.at(++i);
-        for (QChar c : unit)
-            m_box->keyNotification(qint16(c.unicode()));
+        // A committed line break is the Enter key.
+        if (unit == QLatin1String("\n"))
+            m_box->keyNotification(13);
+        else
+            for (QChar c : unit)
+                m_box->keyNotification(qint16(c.unicode()));
         // One commit is one undo step, though each character is reported alone.
         QTextCursor edit = textCursor();
         if (std::exchange(first, false))
