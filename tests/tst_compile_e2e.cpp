@@ -1,6 +1,7 @@
 // Compile and Run on this machine's real JDK, driven through the main window.
 #include "app/form1.h"
 #include "compile/javabuild.h"
+#include "fakes/recordingstarter.h"
 #include "fakes/support.h"
 #include "platform/programstarter.h"
 #include "platform/qttextbox.h"
@@ -24,17 +25,9 @@ namespace {
 
 // Starts programs as children of the test, each in a process group of its own,
 // so that the console and the viewer it starts can be ended afterwards.
-class ChildStarter : public ProgramStarter
+class ChildStarter : public RecordingStarter
 {
 public:
-    struct Call
-    {
-        QString program;
-        QStringList arguments;
-        QString folder;
-    };
-    QList<Call> calls;
-    bool run = true;
     QString log;
 
     ~ChildStarter() override
@@ -50,9 +43,8 @@ public:
     bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
                QString *error) override
     {
-        calls.append({program, arguments, workingFolder});
-        if (!run)
-            return true;
+        if (!RecordingStarter::start(program, arguments, workingFolder, error))
+            return false;
         auto child = std::make_unique<QProcess>();
         child->setProgram(program);
         child->setArguments(arguments);
@@ -122,7 +114,6 @@ void TstCompileE2e::compileAndRunAnApplet()
     QVERIFY(QDir().mkpath(src));
     const QString marker = dir.filePath("marker.txt");
     ChildStarter starter;
-    starter.run = true;
     starter.log = dir.filePath("console.log");
     ScriptedDialogs dialogs;
     ScriptedMsgBox msg;
