@@ -41,14 +41,17 @@ public:
     }
 
     bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
-               QString *error) override
+               const QProcessEnvironment &environment, QString *error) override
     {
-        if (!RecordingStarter::start(program, arguments, workingFolder, error))
+        if (!RecordingStarter::start(program, arguments, workingFolder, environment, error))
             return false;
         auto child = std::make_unique<QProcess>();
         child->setProgram(program);
         child->setArguments(arguments);
         child->setWorkingDirectory(workingFolder);
+        QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
+        merged.insert(environment);
+        child->setProcessEnvironment(merged);
         child->setStandardInputFile(QProcess::nullDevice());
         child->setStandardOutputFile(log, QIODevice::Append);
         child->setStandardErrorFile(log, QIODevice::Append);

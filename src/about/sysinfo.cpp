@@ -24,7 +24,7 @@ constexpr quint32 kBufferSize = 1024;
 bool startProgram(ProgramStarter &starter, const QString &program, const QStringList &arguments)
 {
     QString error;
-    return starter.start(program, arguments, QString(), &error);
+    return starter.start(program, arguments, QString(), {}, &error);
 }
 
 void sayUnavailable(MsgBox &msgBox)

@@ -230,8 +230,11 @@ void JavaBuild::startScript(const QString &folder)
 {
     const ScriptCommand command = scriptCommand(inStyle(m_script, m_style), m_console,
                                                 qEnvironmentVariable("COMSPEC"), m_style);
+    QProcessEnvironment environment;
+    if (m_environmentHook)
+        m_environmentHook(environment);
     QString error;
-    if (!m_starter.start(command.program, command.arguments, folder, &error))
+    if (!m_starter.start(command.program, command.arguments, folder, environment, &error))
         tell(QStringLiteral("プログラムを起動できませんでした。\n%1\n%2")
                  .arg(QDir::toNativeSeparators(command.program), error),
              kProgramTitle);

@@ -4,6 +4,7 @@
 
 #include <QMetaObject>
 #include <QPointer>
+#include <QProcessEnvironment>
 #include <QString>
 #include <functional>
 
@@ -37,6 +38,11 @@ public:
     // The open applet-size window, or null.
     Form4 *form4() const;
 
+    // Called before every start of the script, to add variables to the environment
+    // of what it starts (the console, and the programs the console runs).
+    using EnvironmentHook = std::function<void(QProcessEnvironment &)>;
+    void setScriptEnvironmentHook(EnvironmentHook hook) { m_environmentHook = std::move(hook); }
+
     // The console that runs the script where no command interpreter does.
     QString consoleProgram() const { return m_console; }
     void setConsoleProgram(const QString &path) { m_console = path; }
@@ -55,6 +61,7 @@ private:
     std::function<bool()> m_savedoc;
     PathStyle m_style = nativePathStyle();
     QString m_console;
+    EnvironmentHook m_environmentHook;
     QPointer<Form4> m_form4;
     QMetaObject::Connection m_command1;
 };

@@ -6,7 +6,8 @@
 namespace ruko {
 
 bool QtProgramStarter::start(const QString &program, const QStringList &arguments,
-                             const QString &workingFolder, QString *error)
+                             const QString &workingFolder, const QProcessEnvironment &environment,
+                             QString *error)
 {
     if (!workingFolder.isEmpty() && !QFileInfo(workingFolder).isDir()) {
         *error = QStringLiteral("フォルダがありません: %1").arg(workingFolder);
@@ -17,6 +18,11 @@ bool QtProgramStarter::start(const QString &program, const QStringList &argument
     process.setArguments(arguments);
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
+    if (!environment.isEmpty()) {
+        QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
+        merged.insert(environment);
+        process.setProcessEnvironment(merged);
+    }
 #ifndef Q_OS_WIN
     // The editor's own input is no one else's. (On Windows a console program needs
     // its console's input, or cmd.exe /k would end at once.)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -11,17 +12,19 @@ class ProgramStarter
 {
 public:
     virtual ~ProgramStarter() = default;
-    // An empty working folder keeps the editor's own. False, with the reason,
-    // when the program could not be started.
+    // An empty working folder keeps the editor's own; `environment` holds the
+    // variables set on top of the editor's own environment. False, with the
+    // reason, when the program could not be started.
     virtual bool start(const QString &program, const QStringList &arguments,
-                       const QString &workingFolder, QString *error) = 0;
+                       const QString &workingFolder, const QProcessEnvironment &environment,
+                       QString *error) = 0;
 };
 
 class QtProgramStarter : public ProgramStarter
 {
 public:
     bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
-               QString *error) override;
+               const QProcessEnvironment &environment, QString *error) override;
 };
 
 } // namespace ruko

@@ -17,15 +17,16 @@ public:
         QString program;
         QStringList arguments;
         QString folder;
+        QProcessEnvironment environment;
     };
     QList<Call> calls;
     QString failure; // non-empty: every start fails with this reason
     std::optional<QStringList> existing;
 
     bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
-               QString *error) override
+               const QProcessEnvironment &environment, QString *error) override
     {
-        calls.append({program, arguments, workingFolder});
+        calls.append({program, arguments, workingFolder, environment});
         if (existing && !existing->contains(program)) {
             *error = QStringLiteral("not found: %1").arg(program);
             return false;
