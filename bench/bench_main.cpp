@@ -1,5 +1,6 @@
 // Side-by-side timings of typing, opening and saving in a large document against
 // a small one or against the bare operation underneath. Prints "name: ratio".
+#include "app/statusbar1.h"
 #include "compile/fullwidthscan.h"
 #include "core/editorstate.h"
 #include "editor/autoindent.h"
@@ -86,10 +87,13 @@ struct Editor
 {
     QWidget window;
     QtTextBox box{&window};
+    StatusBar1 status{&window};
     EditorState state;
     Editor()
     {
         box.widget()->resize(800, 600);
+        status.setGeometry(0, 600, 800, 17);
+        status.followCaret(box.widget());
         box.onKeyPress = [this](qint16 k) { autoIndentKeyPress(state, k); };
         box.onChange = [this] { autoIndentChange(state, box); };
         window.resize(800, 600);

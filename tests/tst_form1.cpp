@@ -1,6 +1,7 @@
 #include "app/form1.h"
 #include "app/layout.h"
 #include "app/splash.h"
+#include "app/statusbar1.h"
 #include "editor/document.h"
 #include "fakes/support.h"
 #include "platform/qttextbox.h"
@@ -11,7 +12,6 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
-#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -70,7 +70,8 @@ void TstForm1::startsWithACommandLineFile()
     QCOMPARE(w.form->state().fhave, 1);
     const auto panels = w.form->statusBar1()->findChildren<QLabel *>();
     QCOMPARE(panels.size(), 3);
-    QCOMPARE(panels.at(2)->text(), QString());
+    // Panel 3, emptied by the load, then follows the caret.
+    QCOMPARE(panels.at(2)->text(), QStringLiteral("1 行 1 列"));
     QVERIFY(!panels.at(0)->text().isEmpty());
     QVERIFY(!panels.at(1)->text().isEmpty());
 }

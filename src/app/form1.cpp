@@ -3,6 +3,7 @@
 #include "about/frmabout.h"
 #include "application.h"
 #include "compile/fullwidthscan.h"
+#include "consolelink.h"
 #include "compile/javabuild.h"
 #include "editor/appearance.h"
 #include "editor/autoindent.h"
@@ -20,20 +21,17 @@
 #include "snippets/form2.h"
 #include "snippets/form3.h"
 #include "snippets/snippetcaret.h"
+#include "statusbar1.h"
 
 #include <QAction>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QGuiApplication>
-#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMoveEvent>
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QStatusBar>
-#include <QTimer>
 #include <QToolBar>
 #include <cmath>
 
@@ -273,6 +271,11 @@ void Form1::createJavaBuild()
     m_build = std::make_unique<JavaBuild>(m_state, *m_dialog, *m_msgBox, *m_starter,
                                           scriptFilePath(m_settingsDir),
                                           [this] { return m_document->savedoc(); });
+    m_link = std::make_unique<ConsoleLink>(this, m_text1->widget(), [this] {
+        return m_state.fhave == 1 ? m_state.fpath : QString();
+    });
+    m_build->setScriptEnvironmentHook(
+        [this](QProcessEnvironment &environment) { m_link->prepareConsole(environment); });
     const std::pair<const char *, void (JavaBuild::*)()> routes[] = {
         {"ext", &JavaBuild::runapplet},
         {"fsize", &JavaBuild::fsize_Click},
@@ -306,33 +309,15 @@ void Form1::dandan()
 
 void Form1::createStatusBar()
 {
-    m_statusBar = new QStatusBar(m_inner);
-    m_statusBar->setObjectName(QStringLiteral("StatusBar1"));
-    m_statusBar->setSizeGripEnabled(false);
-    m_datePanel = new QLabel(m_statusBar);
-    m_timePanel = new QLabel(m_statusBar);
-    m_textPanel = new QLabel(QStringLiteral("Ruko Java"), m_statusBar);
-    m_statusBar->addWidget(m_datePanel);
-    m_statusBar->addWidget(m_timePanel);
-    m_statusBar->addWidget(m_textPanel, 1);
-    updateClock();
-    auto *clock = new QTimer(this);
-    connect(clock, &QTimer::timeout, this, &Form1::updateClock);
-    clock->start(1000);
-}
-
-void Form1::updateClock()
-{
-    const QDateTime now = QDateTime::currentDateTime();
-    m_datePanel->setText(now.toString(QStringLiteral("yyyy/MM/dd")));
-    m_timePanel->setText(now.toString(QStringLiteral("H:mm")));
+    m_statusBar = new StatusBar1(m_inner);
 }
 
 void Form1::Form_Load(const QString &commandLine)
 {
     m_document->openCommandLine(commandLine);
-    m_textPanel->clear();
+    m_statusBar->setPanelText(3, QString());
     readsettings();
+    m_statusBar->followCaret(m_text1->widget());
 }
 
 void Form1::readsettings()

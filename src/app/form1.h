@@ -9,13 +9,12 @@
 #include <memory>
 
 class QAction;
-class QLabel;
-class QStatusBar;
 class QToolBar;
 
 namespace ruko {
 
 class CommonDialog;
+class ConsoleLink;
 class DialogBackend;
 class Document;
 class Form2;
@@ -28,6 +27,7 @@ class QtDialogBackend;
 class QtTextBox;
 class Registry;
 class SettingsStore;
+class StatusBar1;
 class TextBox;
 class frmAbout;
 
@@ -59,7 +59,7 @@ public:
     Document &document() { return *m_document; }
     QAction *action(const QString &name) const { return m_actions.value(name); }
     QToolBar *toolbar1() const { return m_toolbar; }
-    QStatusBar *statusBar1() const { return m_statusBar; }
+    StatusBar1 *statusBar1() const { return m_statusBar; }
     QWidget *innerArea() const { return m_inner; }
 
     void Toolbar1_ButtonClick(int index);
@@ -67,6 +67,8 @@ public:
 
     // Compile and Run, tool locations and the applet size.
     JavaBuild &javaBuild() { return *m_build; }
+    // Where the consoles that Compile and Run start send their diagnostics.
+    ConsoleLink &consoleLink() { return *m_link; }
     void compile();
     void dandan();
 
@@ -101,7 +103,6 @@ private:
     void createToolbar();
     void createStatusBar();
     void createJavaBuild();
-    void updateClock();
     void Form_Load(const QString &commandLine);
     void Form_Resize();
     void Text1_KeyPress(qint16 keyAscii);
@@ -126,13 +127,11 @@ private:
     std::unique_ptr<QtTextBox> m_text1;
     std::unique_ptr<Document> m_document;
     std::unique_ptr<JavaBuild> m_build;
+    std::unique_ptr<ConsoleLink> m_link;
     QHash<QString, QAction *> m_actions;
     QWidget *m_inner = nullptr;
     QToolBar *m_toolbar = nullptr;
-    QStatusBar *m_statusBar = nullptr;
-    QLabel *m_datePanel = nullptr;
-    QLabel *m_timePanel = nullptr;
-    QLabel *m_textPanel = nullptr;
+    StatusBar1 *m_statusBar = nullptr;
     QString m_settingsDir;
     std::unique_ptr<SettingsStore> m_settings;
     // Outer size asked for before the window manager's frame was known.

@@ -1,0 +1,67 @@
+#include "consolelink.h"
+
+#include "platform/editorlinkserver.h"
+
+#include <QFileInfo>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+
+namespace ruko {
+
+ConsoleLink::ConsoleLink(QWidget *window, QPlainTextEdit *editor,
+                         std::function<QString()> documentPath)
+    : m_window(window), m_editor(editor), m_documentPath(std::move(documentPath)),
+      m_server(std::make_unique<EditorLinkServer>())
+{
+    m_server->onGoTo = [this](const editorlink::GoTo &place) { return showPlace(place); };
+    // Without the link the consoles still run; their errors only cannot be followed.
+    QString error;
+    m_listening = m_server->listen(&error);
+    if (!m_listening)
+        qWarning("rukojava: no link for the console: %s", qPrintable(error));
+}
+
+ConsoleLink::~ConsoleLink() = default;
+
+void ConsoleLink::prepareConsole(QProcessEnvironment &environment)
+{
+    const qint64 id = ++m_lastConsole;
+    m_server->closeConsolesBefore(id);
+    if (!m_listening)
+        return;
+    environment.insert(QString::fromLatin1(editorlink::kServerVariable), m_server->serverName());
+    environment.insert(QString::fromLatin1(editorlink::kConsoleIdVariable), QString::number(id));
+}
+
+bool ConsoleLink::showPlace(const editorlink::GoTo &place)
+{
+    const QString document = m_documentPath();
+    if (document.isEmpty())
+        return false;
+    const QString current = QFileInfo(document).canonicalFilePath();
+    if (current.isEmpty() || current != QFileInfo(place.file).canonicalFilePath())
+        return false;
+
+    // Out-of-range places are clamped to the text: the last line, the line's end.
+    QTextDocument *text = m_editor->document();
+    const QTextBlock block =
+        text->findBlockByNumber(qBound(0, place.line - 1, text->blockCount() - 1));
+    const int lineLength = block.length() - 1;
+    const int column = qBound(0, place.column - 1, lineLength);
+    // The character is selected with the caret in front of it, where the
+    // status bar then reads the same line and column.
+    QTextCursor caret(block);
+    caret.setPosition(block.position() + column + (column < lineLength ? 1 : 0));
+    caret.setPosition(block.position() + column, QTextCursor::KeepAnchor);
+    m_editor->setTextCursor(caret);
+    m_editor->centerCursor();
+
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    m_window->raise();
+    m_window->activateWindow();
+    m_editor->setFocus();
+    return true;
+}
+
+} // namespace ruko

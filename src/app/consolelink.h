@@ -1,0 +1,47 @@
+#pragma once
+
+#include "core/editorlink.h"
+
+#include <QProcessEnvironment>
+#include <QString>
+#include <functional>
+#include <memory>
+
+class QPlainTextEdit;
+class QWidget;
+
+namespace ruko {
+
+class EditorLinkServer;
+
+// Takes the editor to the places that the consoles it started ask for, and
+// keeps one console at a time.
+class ConsoleLink
+{
+public:
+    // `documentPath` gives the current document's file, empty when it has none.
+    ConsoleLink(QWidget *window, QPlainTextEdit *editor, std::function<QString()> documentPath);
+    ~ConsoleLink();
+    ConsoleLink(const ConsoleLink &) = delete;
+    ConsoleLink &operator=(const ConsoleLink &) = delete;
+
+    // For a console about to start: closes the one started before, and names
+    // the link and the new console's id in its environment.
+    void prepareConsole(QProcessEnvironment &environment);
+
+    // Moves the caret to the place when it lies in the current document, and
+    // brings the editor to the front. False for another file.
+    bool showPlace(const editorlink::GoTo &place);
+
+    EditorLinkServer &server() { return *m_server; }
+
+private:
+    QWidget *m_window;
+    QPlainTextEdit *m_editor;
+    std::function<QString()> m_documentPath;
+    std::unique_ptr<EditorLinkServer> m_server;
+    bool m_listening = false;
+    qint64 m_lastConsole = 0;
+};
+
+} // namespace ruko

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QPlainTextEdit;
+class QTimer;
+
+namespace ruko {
+
+// "12 行 5 列": the caret's line and column, both from 1; the column counts
+// characters, a TAB as one.
+QString caretPlaceText(int blockNumber, int positionInBlock);
+
+// The status bar: three framed panels side by side, date | time | text, each
+// drawn whole inside the bar's height. The first two keep themselves current.
+class StatusBar1 : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit StatusBar1(QWidget *parent = nullptr);
+
+    QLabel *panel(int index) const; // 1 to 3
+    void setPanelText(int index, const QString &text);
+
+    // Panel 3 shows the caret's place in `editor` from now on, reading only the
+    // caret's block.
+    void followCaret(QPlainTextEdit *editor);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void updateClock();
+    void fitPanels();
+
+    QLabel *m_panels[3] = {};
+};
+
+} // namespace ruko

@@ -1,0 +1,104 @@
+#include "editorlinkserver.h"
+
+#include <QCoreApplication>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QRandomGenerator>
+
+namespace ruko {
+
+EditorLinkServer::EditorLinkServer(QObject *parent)
+    : QObject(parent), m_server(new QLocalServer(this))
+{
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    connect(m_server, &QLocalServer::newConnection, this, &EditorLinkServer::accept);
+}
+
+EditorLinkServer::~EditorLinkServer()
+{
+    for (QLocalSocket *socket : m_consoles.keys())
+        socket->disconnect(this);
+}
+
+bool EditorLinkServer::listen(QString *error)
+{
+    // The process id keeps two editors apart; the random part keeps anyone from
+    // guessing the name in advance and taking it first.
+    const QString name = QStringLiteral("rukojava-%1-%2")
+                             .arg(QCoreApplication::applicationPid())
+                             .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'));
+    if (m_server->listen(name))
+        return true;
+    *error = m_server->errorString();
+    return false;
+}
+
+QString EditorLinkServer::serverName() const
+{
+    return m_server->fullServerName();
+}
+
+void EditorLinkServer::accept()
+{
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        m_consoles.insert(socket, Console{});
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            m_consoles.remove(socket);
+            socket->deleteLater();
+        });
+        read(socket);
+    }
+}
+
+void EditorLinkServer::read(QLocalSocket *socket)
+{
+    auto it = m_consoles.find(socket);
+    if (it == m_consoles.end())
+        return;
+    const QList<QByteArray> lines = it->splitter.feed(socket->readAll());
+    for (const QByteArray &line : lines) {
+        if (const auto message = editorlink::readConsoleMessage(line)) {
+            // A handler may show a window and run events: look the console up again.
+            it = m_consoles.find(socket);
+            if (it == m_consoles.end())
+                return;
+            handle(socket, *it, *message);
+        }
+    }
+}
+
+void EditorLinkServer::handle(QLocalSocket *socket, Console &console,
+                              const editorlink::ConsoleMessage &message)
+{
+    if (const auto *hello = std::get_if<editorlink::Hello>(&message)) {
+        console.id = hello->consoleId;
+        closeIfOld(socket, console);
+        return;
+    }
+    const auto &goTo = std::get<editorlink::GoTo>(message);
+    const bool shown = onGoTo && onGoTo(goTo);
+    if (m_consoles.contains(socket))
+        socket->write(editorlink::shownLine(shown));
+}
+
+void EditorLinkServer::closeConsolesBefore(qint64 id)
+{
+    m_oldestKept = qMax(m_oldestKept, id);
+    const QList<QLocalSocket *> sockets = m_consoles.keys();
+    for (QLocalSocket *socket : sockets) {
+        if (m_consoles.contains(socket))
+            closeIfOld(socket, m_consoles.value(socket));
+    }
+}
+
+void EditorLinkServer::closeIfOld(QLocalSocket *socket, const Console &console)
+{
+    // A console that has not greeted yet is closed once it does.
+    if (console.id >= 0 && console.id < m_oldestKept) {
+        socket->write(editorlink::closeLine());
+        socket->flush();
+    }
+}
+
+} // namespace ruko

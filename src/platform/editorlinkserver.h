@@ -1,0 +1,52 @@
+#pragma once
+
+#include "core/editorlink.h"
+
+#include <QHash>
+#include <QObject>
+#include <functional>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace ruko {
+
+// The editor's end of the console link: a local server only this user can
+// reach, under a name unique to this editor process. Every connection is one
+// console; what it sends is read line by line and anything malformed is dropped.
+class EditorLinkServer : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EditorLinkServer(QObject *parent = nullptr);
+    ~EditorLinkServer() override;
+
+    // False, with the reason, when the server cannot listen.
+    bool listen(QString *error);
+    // What a console connects to; empty before listen().
+    QString serverName() const;
+
+    // Answers a console's request to show a place: true when it was shown.
+    std::function<bool(const editorlink::GoTo &)> onGoTo;
+
+    // Closes every console whose id is below `id`, now or when it greets later.
+    void closeConsolesBefore(qint64 id);
+    int consoleCount() const { return int(m_consoles.size()); }
+
+private:
+    struct Console
+    {
+        editorlink::LineSplitter splitter;
+        qint64 id = -1; // unknown until it greets
+    };
+    void accept();
+    void read(QLocalSocket *socket);
+    void handle(QLocalSocket *socket, Console &console, const editorlink::ConsoleMessage &message);
+    void closeIfOld(QLocalSocket *socket, const Console &console);
+
+    QLocalServer *m_server;
+    QHash<QLocalSocket *, Console> m_consoles;
+    qint64 m_oldestKept = 0;
+};
+
+} // namespace ruko
