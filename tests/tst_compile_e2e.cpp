@@ -1,5 +1,6 @@
 // Compile and Run on this machine's real JDK, driven through the main window.
 #include "app/form1.h"
+#include "app/statusbar1.h"
 #include "compile/javabuild.h"
 #include "fakes/recordingstarter.h"
 #include "fakes/support.h"
@@ -9,7 +10,9 @@
 
 #include <QAction>
 #include <QDir>
+#include <QLabel>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -29,6 +32,8 @@ class ChildStarter : public RecordingStarter
 {
 public:
     QString log;
+    // Set on top of what the editor gives.
+    QProcessEnvironment extra;
 
     ~ChildStarter() override
     {
@@ -51,6 +56,7 @@ public:
         child->setWorkingDirectory(workingFolder);
         QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
         merged.insert(environment);
+        merged.insert(extra);
         child->setProcessEnvironment(merged);
         child->setStandardInputFile(QProcess::nullDevice());
         child->setStandardOutputFile(log, QIODevice::Append);
@@ -63,6 +69,26 @@ public:
         }
         m_children.push_back(std::move(child));
         return true;
+    }
+
+    bool running(int index) const { return m_children.at(index)->state() != QProcess::NotRunning; }
+
+    // Whether the program started as `index` has a child process now.
+    bool hasChildren(int index) const
+    {
+        const QByteArray parent = QByteArray::number(m_children.at(index)->processId());
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString &entry : entries) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces, so read after ')'.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1) == parent)
+                return true;
+        }
+        return false;
     }
 
 private:
@@ -90,6 +116,30 @@ QString appletSource(const QString &marker)
         .arg(marker);
 }
 
+// An applet with two compile errors: line 6, and line 7 at the string.
+const QString kBrokenApplet = QStringLiteral("import java.applet.Applet;\r\n"
+                                             "import java.awt.Graphics;\r\n"
+                                             "\r\n"
+                                             "public class Broken extends Applet {\r\n"
+                                             "\tpublic void paint(Graphics g) {\r\n"
+                                             "\t\tg.drawString(undefinedOne, 20, 20);\r\n"
+                                             "\t\tint x = \"text\";\r\n"
+                                             "\t}\r\n"
+                                             "}\r\n");
+
+// Types keys into the X window with the given title, as a user would.
+bool typeInto(const QString &xdotool, const QString &title, const QStringList &keys)
+{
+    QProcess p;
+    p.start(xdotool, QStringList{QStringLiteral("search"), QStringLiteral("--sync"),
+                                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                 QStringLiteral("^%1$").arg(title), QStringLiteral("windowfocus"),
+                                 QStringLiteral("--sync"), QStringLiteral("key"),
+                                 QStringLiteral("--delay"), QStringLiteral("100")} +
+                         keys);
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
 } // namespace
 
 class TstCompileE2e : public QObject
@@ -97,6 +147,7 @@ class TstCompileE2e : public QObject
     Q_OBJECT
 private slots:
     void compileAndRunAnApplet();
+    void fromACompileErrorToItsLine();
 };
 
 void TstCompileE2e::compileAndRunAnApplet()
@@ -166,6 +217,79 @@ void TstCompileE2e::compileAndRunAnApplet()
     QCOMPARE(starter.calls.size(), 2);
     QCOMPARE(starter.calls[1].folder, src);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 120000);
+}
+
+void TstCompileE2e::fromACompileErrorToItsLine()
+{
+    const JdkLocation jdk = findJdk();
+    if (jdk.javacDir.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("Needs xdotool and an X display to type into the console.");
+    const QString console = QStringLiteral(RUKO_BUILD_DIR "/rukojava-console");
+    QVERIFY2(QFileInfo(console).isExecutable(), qPrintable(console));
+
+    QTemporaryDir dir;
+    const QString src = dir.filePath("エラー の例");
+    QVERIFY(QDir().mkpath(src));
+    // A viewer that only leaves a mark: after a failed javac nothing may start it.
+    const QString viewerDir = dir.filePath("viewer");
+    const QString viewerMark = dir.filePath("viewer-started");
+    QVERIFY(QDir().mkpath(viewerDir));
+    writeBytes(viewerDir + "/appletviewer", "#!/bin/sh\ntouch '" + viewerMark.toUtf8() + "'\n");
+    QVERIFY(QFile::setPermissions(viewerDir + "/appletviewer",
+                                  QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    writeBytes(src + "/Broken.java", kBrokenApplet.toUtf8());
+
+    ChildStarter starter;
+    starter.log = dir.filePath("console.log");
+    // The console shows itself on the X display, where keys can be typed into it.
+    starter.extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    Form1Options options;
+    options.dialogs = &dialogs;
+    options.msgBox = &msg;
+    options.starter = &starter;
+    options.settingsDir = dir.filePath("ruko");
+    options.commandLine = QStringLiteral("\"%1\"").arg(src + "/Broken.java");
+    Form1 form(options);
+    form.javaBuild().setConsoleProgram(console);
+    EditorState &st = form.state();
+    st.jset = 1;
+    st.jdir = jdk.javacDir;
+    st.vset = 1;
+    st.vdir = viewerDir;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QCOMPARE(form.text1().selStart(), 0);
+
+    QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
+    QCOMPARE(starter.calls.size(), 1);
+
+    // The links appear once javac has ended: wait for the console's child to come and go.
+    bool seen = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (seen = seen || starter.hasChildren(0), seen && !starter.hasChildren(0)), 120000);
+    // F4 twice chooses the second diagnostic, Enter sends it to this editor.
+    const qint64 second = kBrokenApplet.indexOf(QStringLiteral("\"text\""));
+    QVERIFY(typeInto(xdotool, QStringLiteral("jav"),
+                     {QStringLiteral("F4"), QStringLiteral("F4"), QStringLiteral("Return")}));
+    QTRY_COMPARE_WITH_TIMEOUT(form.text1().selStart(), second, 20000);
+    QCOMPARE(form.text1().selLength(), 1);
+    QCOMPARE(form.statusBar1()->panel(3)->text(), QStringLiteral("7 行 11 列"));
+    QCOMPARE(form.state().dirty, kFalse);
+    QVERIFY(!QFile::exists(viewerMark));
+    QVERIFY(starter.running(0));
+
+    // The next compile closes the first console before its own starts.
+    QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(starter.calls.size(), 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!starter.running(0), 20000);
+    QVERIFY(starter.running(1));
+    QVERIFY(!QFile::exists(viewerMark));
 }
 
 QTEST_MAIN(TstCompileE2e)
