@@ -1,4 +1,5 @@
 #include "consolewindow.h"
+#include "diagnostics.h"
 #include "scriptlines.h"
 #include "scriptrunner.h"
 
@@ -85,6 +86,152 @@ const QByteArray kShowScript = "#!/bin/sh\n"
                                "printf 'path=%s\\n' \"$PATH\"\n"
                                "for a in \"$@\"; do printf 'arg=%s\\n' \"$a\"; done\n";
 
+// javac's output, captured from JDK 17 (LC_ALL=C.UTF-8; Japanese with
+// -J-Duser.language=ja). Broken.java and Warn.java are kBrokenApplet and:
+//   import java.util.*;
+//
+//   class Warn {
+//       int year(Date d) {
+//           return d.getYear();
+//       }
+//       void add(List l) {
+//           l.add("x");
+//       }
+//   }
+// Text.java line 3 is `A.java:9: not real""" * 2;` inside a text block, Look.java
+// line 3 is `        String s = "A.java:3: error: not real"; int z = s;`, and
+// テスト.java line 3 is `    int y = 1` without its semicolon.
+const char kEnglishErrors[] =
+    "Broken.java:5: warning: [removal] Applet in java.applet has been deprecated and marked for "
+    "removal\n"
+    "public class Broken extends Applet {\n"
+    "                            ^\n"
+    "Broken.java:8: error: incompatible types: String cannot be converted to int\n"
+    "\t\tString 名前 = \"日本\";\tint\tx = \"text\";\n"
+    "\t\t                 \t   \t    ^\n"
+    "Broken.java:11: error: cannot find symbol\n"
+    "\t\tg.drawString(s, 10, undefinedY);\n"
+    "\t\t                    ^\n"
+    "  symbol:   variable undefinedY\n"
+    "  location: class Broken\n"
+    "Note: Broken.java uses unchecked or unsafe operations.\n"
+    "Note: Recompile with -Xlint:unchecked for details.\n"
+    "2 errors\n"
+    "1 warning\n";
+
+const char kJapaneseErrors[] =
+    "Broken.java:5: 警告:[removal] "
+    "java.appletのAppletは推奨されておらず、削除用にマークされています\n"
+    "public class Broken extends Applet {\n"
+    "                            ^\n"
+    "Broken.java:8: エラー: 不適合な型: Stringをintに変換できません:\n"
+    "\t\tString 名前 = \"日本\";\tint\tx = \"text\";\n"
+    "\t\t                 \t   \t    ^\n"
+    "Broken.java:11: エラー: シンボルを見つけられません\n"
+    "\t\tg.drawString(s, 10, undefinedY);\n"
+    "\t\t                    ^\n"
+    "  シンボル:   変数 undefinedY\n"
+    "  場所: クラス Broken\n"
+    "ノート:Broken.javaの操作は、未チェックまたは安全ではありません。\n"
+    "ノート:詳細は、-Xlint:uncheckedオプションを指定して再コンパイルしてください。\n"
+    "エラー2個\n"
+    "警告1個\n";
+
+const char kEnglishLint[] =
+    "Warn.java:5: warning: [deprecation] getYear() in Date has been deprecated\n"
+    "        return d.getYear();\n"
+    "                ^\n"
+    "Warn.java:7: warning: [rawtypes] found raw type: List\n"
+    "    void add(List l) {\n"
+    "             ^\n"
+    "  missing type arguments for generic class List<E>\n"
+    "  where E is a type-variable:\n"
+    "    E extends Object declared in interface List\n"
+    "Warn.java:8: warning: [unchecked] unchecked call to add(E) as a member of the raw type List\n"
+    "        l.add(\"x\");\n"
+    "             ^\n"
+    "  where E is a type-variable:\n"
+    "    E extends Object declared in interface List\n"
+    "3 warnings\n";
+
+const char kJapaneseLint[] =
+    "Warn.java:5: 警告:[deprecation] DateのgetYear()は推奨されません\n"
+    "        return d.getYear();\n"
+    "                ^\n"
+    "Warn.java:7: 警告:[rawtypes] raw型が見つかりました: List\n"
+    "    void add(List l) {\n"
+    "             ^\n"
+    "  汎用クラスList<E>の型引数がありません\n"
+    "  Eが型変数の場合:\n"
+    "    インタフェース Listで宣言されているE extends Object\n"
+    "Warn.java:8: 警告:[unchecked] raw型Listのメンバーとしてのadd(E)への無検査呼出しです\n"
+    "        l.add(\"x\");\n"
+    "             ^\n"
+    "  Eが型変数の場合:\n"
+    "    インタフェース Listで宣言されているE extends Object\n"
+    "警告3個\n";
+
+const char kEnglishNotes[] =
+    "warning: [options] bootstrap class path not set in conjunction with -source 8\n"
+    "Note: Warn.java uses or overrides a deprecated API.\n"
+    "Note: Recompile with -Xlint:deprecation for details.\n"
+    "Note: Warn.java uses unchecked or unsafe operations.\n"
+    "Note: Recompile with -Xlint:unchecked for details.\n"
+    "1 warning\n";
+
+const char kJapaneseNotes[] =
+    "ノート:Warn.javaは推奨されないAPIを使用またはオーバーライドしています。\n"
+    "ノート:詳細は、-Xlint:deprecationオプションを指定して再コンパイルしてください。\n"
+    "ノート:Warn.javaの操作は、未チェックまたは安全ではありません。\n"
+    "ノート:詳細は、-Xlint:uncheckedオプションを指定して再コンパイルしてください。\n";
+
+const char kFileNotFound[] = "error: file not found: Nope.java\n"
+                             "Usage: javac <options> <source files>\n"
+                             "use --help for a list of possible options\n";
+
+const char kEchoLooksLikeOne[] = "Text.java:3: error: bad operand types for binary operator '*'\n"
+                                 "A.java:9: not real\"\"\" * 2;\n"
+                                 "                      ^\n"
+                                 "  first type:  String\n"
+                                 "  second type: int\n"
+                                 "1 error\n";
+
+const char kIndentedLookalike[] =
+    "Look.java:3: error: incompatible types: String cannot be converted to int\n"
+    "        String s = \"A.java:3: error: not real\"; int z = s;\n"
+    "                                                        ^\n"
+    "1 error\n";
+
+const char kRelativeSpacesJapanese[] = "my 作品/テスト.java:3: error: ';' expected\n"
+                                       "    int y = 1\n"
+                                       "             ^\n"
+                                       "1 error\n";
+
+const char kAbsoluteSpacesJapanese[] = "/tmp/jc/my 作品/テスト.java:3: error: ';' expected\n"
+                                       "    int y = 1\n"
+                                       "             ^\n"
+                                       "1 error\n";
+
+// TAB-indented, with Japanese before an error.
+const char kBrokenApplet[] = "import java.applet.Applet;\n"
+                             "import java.awt.Graphics;\n"
+                             "import java.util.*;\n"
+                             "\n"
+                             "public class Broken extends Applet {\n"
+                             "\tpublic void paint(Graphics g) {\n"
+                             "\t\tString s = \"A.java:3: error: not real\";\n"
+                             "\t\tString 名前 = \"日本\";\tint\tx = \"text\";\n"
+                             "\t\tList l = new ArrayList();\n"
+                             "\t\tl.add(s);\n"
+                             "\t\tg.drawString(s, 10, undefinedY);\n"
+                             "\t}\n"
+                             "}\n";
+
+QString describe(const Diagnostic &d)
+{
+    return QStringLiteral("%1|%2|%3").arg(d.file).arg(d.line).arg(d.column);
+}
+
 } // namespace
 
 class TestConsole : public QObject
@@ -102,6 +249,8 @@ private slots:
     void showsOutputWhileTheProgramRuns();
     void windowStaysOpenAndClosesOnEsc();
     void unreadableScriptIsShown();
+    void readsDiagnostics_data();
+    void readsDiagnostics();
 };
 
 void TestConsole::interpretsLines_data()
@@ -343,6 +492,110 @@ void TestConsole::unreadableScriptIsShown()
     QVERIFY2(window.log()->toPlainText().startsWith(QStringLiteral("スクリプトを読めません: ") +
                                                     missing + QStringLiteral("（")),
              qPrintable(window.log()->toPlainText()));
+}
+
+void TestConsole::readsDiagnostics_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<bool>("windows");
+    // file|line|column, and the index of the diagnostic's line in the output
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QList<int>>("logLines");
+
+    const QString home = QStringLiteral("/home/u/My Java");
+    const QString broken = home + QStringLiteral("/Broken.java");
+    const QStringList brokenPlaces{broken + "|5|29", broken + "|8|29", broken + "|11|23"};
+    const QString warn = home + QStringLiteral("/Warn.java");
+    const QStringList warnPlaces{warn + "|5|17", warn + "|7|14", warn + "|8|14"};
+
+    QTest::newRow("english errors and a warning, carets under TABs and Japanese")
+        << QString::fromUtf8(kEnglishErrors) << home << false << brokenPlaces
+        << QList<int>{0, 3, 6};
+    QTest::newRow("japanese errors and a warning") << QString::fromUtf8(kJapaneseErrors) << home
+                                                   << false << brokenPlaces << QList<int>{0, 3, 6};
+    QTest::newRow("english -Xlint warnings")
+        << QString::fromUtf8(kEnglishLint) << home << false << warnPlaces << QList<int>{0, 3, 9};
+    QTest::newRow("japanese -Xlint warnings")
+        << QString::fromUtf8(kJapaneseLint) << home << false << warnPlaces << QList<int>{0, 3, 9};
+    QTest::newRow("english notes and a warning without a place")
+        << QString::fromUtf8(kEnglishNotes) << home << false << QStringList{} << QList<int>{};
+    QTest::newRow("japanese notes")
+        << QString::fromUtf8(kJapaneseNotes) << home << false << QStringList{} << QList<int>{};
+    QTest::newRow("no such file") << QString::fromUtf8(kFileNotFound) << home << false
+                                  << QStringList{} << QList<int>{};
+    QTest::newRow("echoed source line that looks like one")
+        << QString::fromUtf8(kEchoLooksLikeOne) << home << false
+        << QStringList{home + "/Text.java|3|23"} << QList<int>{0};
+    QTest::newRow("indented look-alike in the source")
+        << QString::fromUtf8(kIndentedLookalike) << home << false
+        << QStringList{home + "/Look.java|3|57"} << QList<int>{0};
+    QTest::newRow("relative path with spaces and Japanese")
+        << QString::fromUtf8(kRelativeSpacesJapanese) << home << false
+        << QStringList{home + QStringLiteral("/my 作品/テスト.java|3|14")} << QList<int>{0};
+    QTest::newRow("absolute path with spaces and Japanese")
+        << QString::fromUtf8(kAbsoluteSpacesJapanese) << home << false
+        << QStringList{QStringLiteral("/tmp/jc/my 作品/テスト.java|3|14")} << QList<int>{0};
+    QTest::newRow("folder at the root")
+        << QString::fromUtf8(kRelativeSpacesJapanese) << "/" << false
+        << QStringList{QStringLiteral("/my 作品/テスト.java|3|14")} << QList<int>{0};
+    QTest::newRow("cut short after the first line")
+        << QString::fromUtf8(kEnglishErrors).section(u'\n', 0, 0) << home << false
+        << QStringList{broken + "|5|1"} << QList<int>{0};
+
+    // As javac prints them on Windows: CR LF, the paths as given.
+    const auto onWindows = [](const char *output) {
+        return QString::fromUtf8(output).replace(u'\n', QStringLiteral("\r\n"));
+    };
+    const QString java = QStringLiteral("C:\\java");
+    QTest::newRow("windows: relative")
+        << onWindows(kEnglishErrors) << java << true
+        << QStringList{"C:\\java\\Broken.java|5|29", "C:\\java\\Broken.java|8|29",
+                       "C:\\java\\Broken.java|11|23"}
+        << QList<int>{0, 3, 6};
+    QTest::newRow("windows: drive path with spaces and Japanese")
+        << onWindows(kAbsoluteSpacesJapanese)
+               .replace(QStringLiteral("/tmp/jc/my 作品/"),
+                        QStringLiteral("C:\\Users\\太郎\\My Java\\"))
+        << java << true << QStringList{QStringLiteral("C:\\Users\\太郎\\My Java\\テスト.java|3|14")}
+        << QList<int>{0};
+    QTest::newRow("windows: rooted path on the folder's drive")
+        << onWindows(kRelativeSpacesJapanese)
+               .replace(QStringLiteral("my 作品/"), QStringLiteral("\\作品\\"))
+        << QStringLiteral("D:\\work") << true
+        << QStringList{QStringLiteral("D:\\作品\\テスト.java|3|14")} << QList<int>{0};
+    QTest::newRow("windows: sub-folder")
+        << onWindows(kRelativeSpacesJapanese)
+               .replace(QStringLiteral("my 作品/"), QStringLiteral("my 作品\\"))
+        << java << true << QStringList{QStringLiteral("C:\\java\\my 作品\\テスト.java|3|14")}
+        << QList<int>{0};
+}
+
+void TestConsole::readsDiagnostics()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, folder);
+    QFETCH(bool, windows);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<int>, logLines);
+
+    const QList<Diagnostic> found =
+        parseDiagnostics(output, folder, windows ? PathStyle::Windows : PathStyle::Unix);
+    QStringList got;
+    for (const Diagnostic &d : found)
+        got << describe(d);
+    QCOMPARE(got, expected);
+    // Each spans its whole first line, without the line end.
+    const QStringList lines = output.split(u'\n');
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        const int index = logLines.at(i);
+        QString line = lines.at(index);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        QCOMPARE(found.at(i).start,
+                 QStringList(lines.mid(0, index)).join(u'\n').size() + (index > 0 ? 1 : 0));
+        QCOMPARE(output.mid(found.at(i).start, found.at(i).length), line);
+    }
 }
 
 QTEST_MAIN(TestConsole)
