@@ -101,6 +101,7 @@ void ConsoleWindow::append(ScriptRunner::Kind kind, const QString &text)
         format.setFontWeight(QFont::Bold);
         break;
     case ScriptRunner::Kind::Output:
+    case ScriptRunner::Kind::CompilerOutput:
         break;
     case ScriptRunner::Kind::Status:
         format.setForeground(QColor(0x60, 0x60, 0x60));
@@ -113,7 +114,9 @@ void ConsoleWindow::append(ScriptRunner::Kind kind, const QString &text)
     QTextCursor cursor(log_->document());
     cursor.movePosition(QTextCursor::End);
     const bool atLineStart = cursor.atBlockStart();
-    if (kind != ScriptRunner::Kind::Output) {
+    const bool output =
+        kind == ScriptRunner::Kind::Output || kind == ScriptRunner::Kind::CompilerOutput;
+    if (!output) {
         if (!atLineStart)
             shown.prepend(u'\n');
         shown.append(u'\n');

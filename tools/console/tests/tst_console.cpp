@@ -227,9 +227,19 @@ const char kBrokenApplet[] = "import java.applet.Applet;\n"
                              "\t}\n"
                              "}\n";
 
+const QString kRefusal = QStringLiteral("コンパイルエラーがあるため、アプレットは表示しません。");
+
 QString describe(const Diagnostic &d)
 {
     return QStringLiteral("%1|%2|%3").arg(d.file).arg(d.line).arg(d.column);
+}
+
+// A fake javac that prints the captured English output and fails, as javac does.
+QByteArray failingJavac()
+{
+    // Only built-ins: the script's path line leaves nothing else on PATH.
+    return QByteArray("#!/bin/sh\nwhile IFS= read -r l; do printf '%s\\n' \"$l\"; done <<'EOF'\n") +
+           kEnglishErrors + "EOF\nexit 1\n";
 }
 
 } // namespace
@@ -251,6 +261,10 @@ private slots:
     void unreadableScriptIsShown();
     void readsDiagnostics_data();
     void readsDiagnostics();
+    void recognisesTheCompiler_data();
+    void recognisesTheCompiler();
+    void failedCompileRunsNoFurtherLine_data();
+    void failedCompileRunsNoFurtherLine();
 };
 
 void TestConsole::interpretsLines_data()
@@ -596,6 +610,63 @@ void TestConsole::readsDiagnostics()
                  QStringList(lines.mid(0, index)).join(u'\n').size() + (index > 0 ? 1 : 0));
         QCOMPARE(output.mid(found.at(i).start, found.at(i).length), line);
     }
+}
+
+void TestConsole::recognisesTheCompiler_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<bool>("compiler");
+    QTest::newRow("bare name") << "javac" << true;
+    QTest::newRow("path") << "/usr/lib/jvm/java-17-openjdk-amd64/bin/javac" << true;
+    QTest::newRow("windows exe") << "C:\\jdk1.2\\bin\\JAVAC.EXE" << true;
+    QTest::newRow("the viewer") << "/opt/jdk/bin/appletviewer" << false;
+    QTest::newRow("folder named javac") << "/opt/javac/bin/java" << false;
+    QTest::newRow("longer name") << "/usr/bin/javac-wrapper" << false;
+}
+
+void TestConsole::recognisesTheCompiler()
+{
+    QFETCH(QString, program);
+    QFETCH(bool, compiler);
+    QCOMPARE(isCompilerProgram(program), compiler);
+}
+
+void TestConsole::failedCompileRunsNoFurtherLine_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("program"); // empty: there is none
+    QTest::addColumn<bool>("viewerRuns");
+
+    QTest::newRow("javac exits 1") << "javac" << failingJavac() << false;
+    QTest::newRow("javac is killed") << "javac" << QByteArray("#!/bin/sh\nkill -9 $$\n") << false;
+    QTest::newRow("javac cannot start")
+        << "javac" << QByteArray("#!/no/such/interpreter\n") << false;
+    QTest::newRow("no javac on the path") << "javac" << QByteArray() << false;
+    QTest::newRow("javac succeeds") << "javac" << QByteArray("#!/bin/sh\nexit 0\n") << true;
+    QTest::newRow("another program fails") << "other" << failingJavac() << true;
+}
+
+void TestConsole::failedCompileRunsNoFurtherLine()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, program);
+    QFETCH(bool, viewerRuns);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    if (!program.isEmpty())
+        QVERIFY(writeFile(dir.filePath(name), program, true));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("viewer")), "#!/bin/sh\n: > ran\n", true));
+    const Transcript t =
+        runToEnd(QStringLiteral("\r\ncd ") + dir.path() + QStringLiteral("\r\npath ") + dir.path() +
+                     QStringLiteral("\r\n") + name +
+                     QStringLiteral(" Broken.java\r\n./viewer Broken.html\r\n"),
+                 QDir::tempPath());
+    QCOMPARE(QFile::exists(dir.filePath(QStringLiteral("ran"))), viewerRuns);
+    const QStringList failures = t.of(ScriptRunner::Kind::Failure);
+    QCOMPARE(failures.contains(kRefusal), !viewerRuns);
+    if (!viewerRuns)
+        QCOMPARE(t.messages.last(), qMakePair(ScriptRunner::Kind::Failure, kRefusal));
 }
 
 QTEST_MAIN(TestConsole)
