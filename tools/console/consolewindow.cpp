@@ -1,5 +1,8 @@
 #include "consolewindow.h"
 
+#include "diagnosticlinks.h"
+#include "editorlinkclient.h"
+
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -9,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QStringDecoder>
 #include <QVBoxLayout>
 
@@ -54,6 +58,27 @@ ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent)
     layout->addWidget(log_);
     layout->addLayout(buttons);
     resize(720, 440);
+
+    links_ = new DiagnosticLinks(log_);
+    editorLink_ = new EditorLinkClient(this);
+    connect(links_, &DiagnosticLinks::activated, this, &ConsoleWindow::showInEditor);
+    connect(editorLink_, &EditorLinkClient::answered, this, &ConsoleWindow::showAnswer);
+    connect(editorLink_, &EditorLinkClient::closeRequested, this, &QWidget::close);
+
+    // Window-wide, whichever child has the focus.
+    auto *next = new QShortcut(this);
+    next->setKeys({QKeySequence(Qt::Key_F4), QKeySequence(Qt::Key_F8)});
+    connect(next, &QShortcut::activated, links_, &DiagnosticLinks::chooseNext);
+    auto *previous = new QShortcut(this);
+    previous->setKeys({QKeySequence(Qt::SHIFT | Qt::Key_F4), QKeySequence(Qt::SHIFT | Qt::Key_F8)});
+    connect(previous, &QShortcut::activated, links_, &DiagnosticLinks::choosePrevious);
+    // Enter sends the chosen diagnostic; until one is chosen it stays the close button's.
+    sendShortcut_ = new QShortcut(this);
+    sendShortcut_->setKeys({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    sendShortcut_->setEnabled(false);
+    connect(sendShortcut_, &QShortcut::activated, links_, &DiagnosticLinks::activateChosen);
+    connect(links_, &DiagnosticLinks::chosenChanged, this,
+            [this](int index) { sendShortcut_->setEnabled(index >= 0); });
 }
 
 ConsoleWindow::~ConsoleWindow() = default;
@@ -70,6 +95,7 @@ void ConsoleWindow::runScript(QList<ScriptStep> steps, const QString &workingFol
     runner_ = new ScriptRunner(std::move(steps), workingFolder, environment, this);
     connect(runner_, &ScriptRunner::message, this, &ConsoleWindow::append);
     connect(runner_, &ScriptRunner::finished, this, &ConsoleWindow::finish);
+    connect(runner_, &ScriptRunner::compilerFinished, links_, &DiagnosticLinks::linkCollected);
     closeButton_->setEnabled(false);
     runner_->start();
 }
@@ -101,6 +127,7 @@ void ConsoleWindow::append(ScriptRunner::Kind kind, const QString &text)
         format.setFontWeight(QFont::Bold);
         break;
     case ScriptRunner::Kind::Output:
+    case ScriptRunner::Kind::CompilerOutput:
         break;
     case ScriptRunner::Kind::Status:
         format.setForeground(QColor(0x60, 0x60, 0x60));
@@ -113,13 +140,17 @@ void ConsoleWindow::append(ScriptRunner::Kind kind, const QString &text)
     QTextCursor cursor(log_->document());
     cursor.movePosition(QTextCursor::End);
     const bool atLineStart = cursor.atBlockStart();
-    if (kind != ScriptRunner::Kind::Output) {
+    const bool output =
+        kind == ScriptRunner::Kind::Output || kind == ScriptRunner::Kind::CompilerOutput;
+    if (!output) {
         if (!atLineStart)
             shown.prepend(u'\n');
         shown.append(u'\n');
     }
     QScrollBar *bar = log_->verticalScrollBar();
     const bool follow = bar->value() == bar->maximum();
+    if (kind == ScriptRunner::Kind::CompilerOutput)
+        links_->collect(cursor.position(), shown);
     cursor.insertText(shown, format);
     if (follow)
         bar->setValue(bar->maximum());
@@ -131,6 +162,21 @@ void ConsoleWindow::finish()
     closeButton_->setDefault(true);
     closeButton_->setFocus();
     emit scriptFinished();
+}
+
+void ConsoleWindow::showInEditor(const Diagnostic &diagnostic)
+{
+    if (!editorLink_->goTo(diagnostic.file, diagnostic.line, diagnostic.column))
+        append(ScriptRunner::Kind::Status,
+               tr("エディタにつながっていないため、エラーの行を表示できません。"));
+}
+
+void ConsoleWindow::showAnswer(bool shown, const QString &file)
+{
+    if (!shown)
+        append(ScriptRunner::Kind::Status,
+               tr("このエラーのファイルは、エディタで開いているファイルではありません: %1")
+                   .arg(QDir::toNativeSeparators(file)));
 }
 
 void ConsoleWindow::keyPressEvent(QKeyEvent *event)

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "diagnostics.h"
 #include "scriptrunner.h"
 
 #include <QWidget>
 
 class QPlainTextEdit;
 class QPushButton;
+class QShortcut;
 
 namespace rukoconsole {
+
+class DiagnosticLinks;
+class EditorLinkClient;
 
 // Reads a script file in the system code page and turns it into steps.
 // False, with the reason, when the file cannot be read.
@@ -31,6 +36,8 @@ public:
     bool isRunning() const;
     QPlainTextEdit *log() const { return log_; }
     QPushButton *closeButton() const { return closeButton_; }
+    DiagnosticLinks *links() const { return links_; }
+    EditorLinkClient *editorLink() const { return editorLink_; }
 
 signals:
     void scriptFinished();
@@ -42,9 +49,14 @@ protected:
 private:
     void append(ScriptRunner::Kind kind, const QString &text);
     void finish();
+    void showInEditor(const Diagnostic &diagnostic);
+    void showAnswer(bool shown, const QString &file);
 
     QPlainTextEdit *log_;
     QPushButton *closeButton_;
+    DiagnosticLinks *links_;
+    EditorLinkClient *editorLink_;
+    QShortcut *sendShortcut_;
     ScriptRunner *runner_ = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "consolewindow.h"
+#include "editorlinkclient.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -12,6 +13,7 @@ int main(int argc, char *argv[])
         return 2;
     }
     rukoconsole::ConsoleWindow window;
+    window.editorLink()->connectFromEnvironment(QProcessEnvironment::systemEnvironment());
     window.show();
     window.runScriptFile(args.at(1));
     return app.exec();

@@ -95,6 +95,13 @@ QString programWord(QStringView line)
     return (space < 0 ? body : body.left(space)).toString();
 }
 
+bool isCompilerProgram(QStringView program)
+{
+    const qsizetype slash = qMax(program.lastIndexOf(u'/'), program.lastIndexOf(u'\\'));
+    const QStringView name = program.mid(slash + 1);
+    return name == u"javac" || name.compare(u"javac.exe", Qt::CaseInsensitive) == 0;
+}
+
 QString locateProgram(const QString &name, const QString &workingFolder,
                       const QStringList &searchFolders)
 {

@@ -46,6 +46,9 @@ std::optional<ProgramCall> resolveProgramLine(QStringView line, const ProgramLoc
 // The first word of a Run line, for messages about a program that is not there.
 QString programWord(QStringView line);
 
+// Whether a program (a path or a bare name) is the Java compiler: javac, or javac.exe.
+bool isCompilerProgram(QStringView program);
+
 // The file system's locator: a name holding a slash is a path (relative to the working
 // folder); a bare name is looked for in the search folders. Only executable regular
 // files count.

@@ -36,6 +36,7 @@ void ScriptRunner::stop()
         process_->waitForFinished(3000);
         process_.reset();
     }
+    compiling_ = false;
     running_ = false;
 }
 
@@ -108,9 +109,12 @@ void ScriptRunner::runProgram(const ScriptStep &step)
         else
             emit message(Kind::Failure, tr("プログラムが見つかりません: %1（探したフォルダ: %2）")
                                             .arg(word, folders.join(u':')));
+        if (isCompilerProgram(word))
+            refuseTheRest();
         return;
     }
 
+    compiling_ = isCompilerProgram(call->program);
     process_ = std::make_unique<QProcess>();
     decoder_ = std::make_unique<QStringDecoder>(QStringDecoder::System);
     process_->setProgram(call->program);
@@ -131,17 +135,22 @@ void ScriptRunner::readOutput()
         return;
     const QString text = decoder_->decode(process_->readAllStandardOutput());
     if (!text.isEmpty())
-        emit message(Kind::Output, text);
+        emit message(compiling_ ? Kind::CompilerOutput : Kind::Output, text);
 }
 
 void ScriptRunner::programFinished(int exitCode, QProcess::ExitStatus status)
 {
     readOutput();
+    if (compiling_)
+        emit compilerFinished(workingFolder_);
     if (status == QProcess::CrashExit)
         emit message(Kind::Failure, tr("異常終了しました: %1").arg(process_->errorString()));
     else
         emit message(Kind::Status, tr("終了コード %1").arg(exitCode));
+    const bool failedCompile = compiling_ && (status == QProcess::CrashExit || exitCode != 0);
     endProgram();
+    if (failedCompile)
+        refuseTheRest();
 }
 
 void ScriptRunner::programFailed(QProcess::ProcessError error)
@@ -152,7 +161,10 @@ void ScriptRunner::programFailed(QProcess::ProcessError error)
         return;
     emit message(Kind::Failure,
                  tr("起動できません: %1（%2）").arg(process_->program(), process_->errorString()));
+    const bool failedCompile = compiling_;
     endProgram();
+    if (failedCompile)
+        refuseTheRest();
 }
 
 void ScriptRunner::endProgram()
@@ -162,7 +174,15 @@ void ScriptRunner::endProgram()
     ended->setParent(this);
     ended->deleteLater();
     decoder_.reset();
+    compiling_ = false;
     QTimer::singleShot(0, this, &ScriptRunner::runNext);
+}
+
+void ScriptRunner::refuseTheRest()
+{
+    // The viewer would show the class of an earlier compile, or none.
+    emit message(Kind::Failure, tr("コンパイルエラーがあるため、アプレットは表示しません。"));
+    next_ = steps_.size();
 }
 
 } // namespace rukoconsole

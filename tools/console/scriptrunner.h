@@ -17,10 +17,11 @@ class ScriptRunner : public QObject
     Q_OBJECT
 public:
     enum class Kind {
-        Command, // a line about to be carried out, with the working folder as prompt
-        Output,  // what a program prints, decoded as it arrives
-        Status,  // a program's exit status
-        Failure, // a line that could not be carried out, with the reason
+        Command,        // a line about to be carried out, with the working folder as prompt
+        Output,         // what a program prints, decoded as it arrives
+        CompilerOutput, // the same, printed by javac
+        Status,         // a program's exit status
+        Failure,        // a line that could not be carried out, with the reason
     };
     Q_ENUM(Kind)
 
@@ -37,6 +38,9 @@ public:
 
 signals:
     void message(rukoconsole::ScriptRunner::Kind kind, const QString &text);
+    // javac has ended and all it printed has been sent; relative files in its
+    // output are relative to `workingFolder`.
+    void compilerFinished(const QString &workingFolder);
     void finished();
 
 private:
@@ -46,6 +50,7 @@ private:
     void programFinished(int exitCode, QProcess::ExitStatus status);
     void programFailed(QProcess::ProcessError error);
     void endProgram();
+    void refuseTheRest();
     QStringList searchFolders() const;
 
     QList<ScriptStep> steps_;
@@ -57,6 +62,7 @@ private:
     std::unique_ptr<QProcess> process_;
     std::unique_ptr<QStringDecoder> decoder_;
     bool running_ = false;
+    bool compiling_ = false; // the program that runs now is javac
 };
 
 } // namespace rukoconsole

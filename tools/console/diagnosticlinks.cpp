@@ -1,0 +1,146 @@
+#include "diagnosticlinks.h"
+
+#include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QTextBlock>
+#include <QTextCursor>
+
+namespace rukoconsole {
+
+namespace {
+
+QTextCursor spanning(QTextDocument *document, const Diagnostic &d)
+{
+    QTextCursor cursor(document);
+    cursor.setPosition(int(d.start));
+    cursor.setPosition(int(d.start + d.length), QTextCursor::KeepAnchor);
+    return cursor;
+}
+
+} // namespace
+
+DiagnosticLinks::DiagnosticLinks(QPlainTextEdit *log, PathStyle style)
+    : QObject(log), log_(log), viewport_(log->viewport()),
+      viewportCursor_(viewport_->cursor().shape()), style_(style)
+{
+    viewport_->installEventFilter(this);
+    viewport_->setMouseTracking(true);
+}
+
+void DiagnosticLinks::collect(int position, const QString &text)
+{
+    if (collectedAt_ < 0)
+        collectedAt_ = position;
+    collected_ += text;
+}
+
+void DiagnosticLinks::linkCollected(const QString &workingFolder)
+{
+    const int base = collectedAt_;
+    const QList<Diagnostic> found = parseDiagnostics(collected_, workingFolder, style_);
+    collectedAt_ = -1;
+    collected_.clear();
+
+    QTextCharFormat format;
+    format.setAnchor(true);
+    format.setFontUnderline(true);
+    format.setForeground(log_->palette().color(QPalette::Link));
+    for (Diagnostic d : found) {
+        d.start += base;
+        format.setAnchorHref(QString::number(links_.size()));
+        spanning(log_->document(), d).mergeCharFormat(format);
+        links_.append(d);
+    }
+}
+
+void DiagnosticLinks::choose(int index)
+{
+    if (index < 0 || index >= links_.size())
+        return;
+    chosen_ = index;
+    QTextEdit::ExtraSelection highlight;
+    highlight.cursor = spanning(log_->document(), links_.at(index));
+    highlight.format.setBackground(QColor(0xff, 0xec, 0x8b));
+    log_->setExtraSelections({highlight});
+
+    QTextCursor at(log_->document());
+    at.setPosition(int(links_.at(index).start));
+    log_->setTextCursor(at);
+    log_->ensureCursorVisible();
+    emit chosenChanged(index);
+}
+
+void DiagnosticLinks::chooseNext()
+{
+    if (!links_.isEmpty())
+        choose(chosen_ < 0 ? 0 : int((chosen_ + 1) % links_.size()));
+}
+
+void DiagnosticLinks::choosePrevious()
+{
+    if (!links_.isEmpty())
+        choose(chosen_ <= 0 ? int(links_.size() - 1) : chosen_ - 1);
+}
+
+void DiagnosticLinks::activateChosen()
+{
+    if (chosen_ >= 0)
+        emit activated(links_.at(chosen_));
+}
+
+int DiagnosticLinks::linkAt(QPoint viewportPoint) const
+{
+    // The nearest position: past a link's last character only when the point is
+    // still on that character, not in the blank after the line's end.
+    const int position = log_->cursorForPosition(viewportPoint).position();
+    for (int i = 0; i < links_.size(); ++i) {
+        const Diagnostic &d = links_.at(i);
+        if (position < d.start || position > d.start + d.length)
+            continue;
+        if (position < d.start + d.length)
+            return i;
+        QTextCursor end(log_->document());
+        end.setPosition(position);
+        const QRect rect = log_->cursorRect(end);
+        if (viewportPoint.x() <= rect.left() && viewportPoint.y() >= rect.top() &&
+            viewportPoint.y() <= rect.bottom())
+            return i;
+    }
+    return -1;
+}
+
+bool DiagnosticLinks::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != viewport_)
+        return false;
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        pressed_ = mouse->button() == Qt::LeftButton ? linkAt(mouse->position().toPoint()) : -1;
+        break;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const int link =
+            mouse->button() == Qt::LeftButton ? linkAt(mouse->position().toPoint()) : -1;
+        // Only a click that starts and ends on the same link: a drag selects text.
+        if (link >= 0 && link == pressed_) {
+            choose(link);
+            emit activated(links_.at(link));
+        }
+        pressed_ = -1;
+        break;
+    }
+    case QEvent::MouseMove: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool onLink = linkAt(mouse->position().toPoint()) >= 0;
+        viewport_->setCursor(onLink ? Qt::PointingHandCursor : viewportCursor_);
+        break;
+    }
+    default:
+        break;
+    }
+    return false;
+}
+
+} // namespace rukoconsole

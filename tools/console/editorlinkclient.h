@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/editorlink.h"
+
+#include <QObject>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+class QLocalSocket;
+
+namespace rukoconsole {
+
+// The console's end of the link to the editor that started it: it greets the
+// editor, asks it to show diagnostics, and hears its answers and its request
+// to close.
+class EditorLinkClient : public QObject
+{
+    Q_OBJECT
+public:
+    explicit EditorLinkClient(QObject *parent = nullptr);
+
+    // Connects to the editor that the environment names, if it names one.
+    void connectFromEnvironment(const QProcessEnvironment &environment);
+    void connectTo(const QString &serverName, qint64 consoleId);
+    bool isConnected() const;
+
+    // Asks the editor to show the place; false when no editor is connected.
+    bool goTo(const QString &file, int line, int column);
+
+signals:
+    // The editor's answer to a goTo, with the file that was asked for.
+    void answered(bool shown, const QString &file);
+    void closeRequested();
+
+private:
+    void readMessages();
+
+    QLocalSocket *socket_;
+    qint64 consoleId_ = 0;
+    ruko::editorlink::LineSplitter splitter_;
+    QStringList asked_; // files of the goTos not answered yet, oldest first
+};
+
+} // namespace rukoconsole
