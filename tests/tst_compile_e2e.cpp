@@ -116,10 +116,11 @@ QString appletSource(const QString &marker)
         .arg(marker);
 }
 
-// An applet with two compile errors: line 6, and line 7 at the string.
+// An applet with two compile errors and no warning: line 7, and line 8 at the string.
 const QString kBrokenApplet = QStringLiteral("import java.applet.Applet;\r\n"
                                              "import java.awt.Graphics;\r\n"
                                              "\r\n"
+                                             "@SuppressWarnings(\"removal\")\r\n"
                                              "public class Broken extends Applet {\r\n"
                                              "\tpublic void paint(Graphics g) {\r\n"
                                              "\t\tg.drawString(undefinedOne, 20, 20);\r\n"
@@ -279,7 +280,7 @@ void TstCompileE2e::fromACompileErrorToItsLine()
                      {QStringLiteral("F4"), QStringLiteral("F4"), QStringLiteral("Return")}));
     QTRY_COMPARE_WITH_TIMEOUT(form.text1().selStart(), second, 20000);
     QCOMPARE(form.text1().selLength(), 1);
-    QCOMPARE(form.statusBar1()->panel(3)->text(), QStringLiteral("7 行 11 列"));
+    QCOMPARE(form.statusBar1()->panel(3)->text(), QStringLiteral("8 行 11 列"));
     QCOMPARE(form.state().dirty, kFalse);
     QVERIFY(!QFile::exists(viewerMark));
     QVERIFY(starter.running(0));
