@@ -814,6 +814,19 @@ void TstCompile::dandan_data()
                                      << "-32769" << 0 << 0 << "Width";
     QTest::newRow("limits") << "32767"
                             << "-32768" << 32767 << -32768 << "";
+    // As an input method in Japanese mode types them.
+    QTest::newRow("full-width digits") << "２００"
+                                       << "２0０" << 200 << 200 << "";
+    QTest::newRow("full-width signs") << "－２０"
+                                      << "＋１５" << -20 << 15 << "";
+    QTest::newRow("full-width spaces, point, halves") << "\u3000\u3000１５０．５"
+                                                      << " \u3000１５１．５" << 150 << 152 << "";
+    QTest::newRow("full-width exponent, units") << "１Ｅ３"
+                                                << "２００ｐｘ" << 1 << 200 << "";
+    QTest::newRow("prolonged mark is no minus") << "ー２０"
+                                                << "２０ー" << 0 << 20 << "";
+    QTest::newRow("full-width out of range") << "４００００"
+                                             << "300" << 0 << 0 << "Height";
 }
 
 void TstCompile::dandan()

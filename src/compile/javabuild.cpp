@@ -132,7 +132,8 @@ void JavaBuild::dandan()
     Box boxes[] = {{m_form4->Text2(), QStringLiteral("Height"), {}},
                    {m_form4->Text3(), QStringLiteral("Width"), {}}};
     for (Box &box : boxes) {
-        box.value = roundHalfEven(lenientNumber(box.edit->text()), -32768, 32767);
+        // An input method in Japanese mode types full-width digits.
+        box.value = roundHalfEven(lenientNumber(asciiNumberForms(box.edit->text())), -32768, 32767);
         if (!box.value) {
             tell(QStringLiteral("%1 には -32768 から 32767 までの数を入力してください。")
                      .arg(box.name),
