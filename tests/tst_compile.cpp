@@ -91,6 +91,8 @@ private slots:
     void refusal_data();
     void refusal();
     void startCommand();
+    void windowsCommandLine_data();
+    void windowsCommandLine();
     void shortage_data();
     void shortage();
     void compileWritesAndStarts();
@@ -158,7 +160,7 @@ void TstCompile::scriptAndPage_data()
         << R"(C:\Program Files\jdk\bin)" << -20 << 200
         << QStringList{"C:", R"(cd \My Java)", R"(path C:\Program Files\jdk\bin)",
                        "javac Hello World.java",
-                       R"(C:\Program Files\jdk\bin\appletviewer Hello World.html)"}
+                       R"("C:\Program Files\jdk\bin\appletviewer" Hello World.html)"}
         << R"(C:\My Java\Hello World.html)"
         << R"(<applet code="Hello World.class" width=-20 height= 200></applet>)";
     QTest::newRow("windows .txt keeps the cuts")
@@ -351,7 +353,6 @@ void TstCompile::startCommand()
     const ScriptCommand windows = scriptCommand("C:/Editor/ruko/jav.bat", kConsole,
                                                 R"(C:\WINDOWS\system32\cmd.exe)", kWindowsPaths);
     QCOMPARE(windows.program, QStringLiteral(R"(C:\WINDOWS\system32\cmd.exe)"));
-    QCOMPARE(windows.arguments, (QStringList{"/k", R"(C:\Editor\ruko\jav.bat)"}));
     QCOMPARE(scriptCommand("C:/jav.bat", kConsole, QString(), kWindowsPaths).program,
              QStringLiteral("cmd.exe"));
 
@@ -369,6 +370,53 @@ void TstCompile::startCommand()
     writeBytes(bin + "/rukojava-console", "#!/bin/true\n");
     QFile(bin + "/rukojava-console").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     QCOMPARE(findConsoleProgram(bin), bin + "/rukojava-console");
+}
+
+void TstCompile::windowsCommandLine_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("commandLine"); // after the interpreter's name
+    QTest::addColumn<QString>("vdir");
+    QTest::addColumn<QString>("viewer"); // line 5 for Hello.java
+    QTest::newRow("plain") << "C:/Editor/ruko/jav.bat"
+                           << R"(/s /k ""C:\Editor\ruko\jav.bat"")"
+                           << R"(C:\jdk1.2\bin)"
+                           << R"(C:\jdk1.2\bin\appletviewer Hello.html)";
+    QTest::newRow("spaces") << R"(C:\My Editor\ruko\jav.bat)"
+                            << R"(/s /k ""C:\My Editor\ruko\jav.bat"")"
+                            << R"(C:\Program Files\Java\jdk\bin)"
+                            << R"("C:\Program Files\Java\jdk\bin\appletviewer" Hello.html)";
+    // Without /s the interpreter drops the quotes around a path holding ( ) @.
+    QTest::newRow("parentheses") << R"(D:\Java (学習)\ruko\jav.bat)"
+                                 << R"(/s /k ""D:\Java (学習)\ruko\jav.bat"")"
+                                 << R"(C:\Program Files (x86)\jdk\bin)"
+                                 << R"("C:\Program Files (x86)\jdk\bin\appletviewer" Hello.html)";
+    QTest::newRow("at sign") << R"(D:\@home\ruko\jav.bat)"
+                             << R"(/s /k ""D:\@home\ruko\jav.bat"")"
+                             << R"(D:\jdk(1)\bin)"
+                             << R"(D:\jdk(1)\bin\appletviewer Hello.html)";
+    QTest::newRow("root") << "C:/jav.bat"
+                          << R"(/s /k ""C:\jav.bat"")"
+                          << "C:"
+                          << R"(C:\appletviewer Hello.html)";
+}
+
+// cmd.exe reads its command line itself: with /s it drops the outermost pair of
+// quotes after /k and runs the rest, so the path must arrive quoted once more.
+void TstCompile::windowsCommandLine()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, commandLine);
+    QFETCH(QString, vdir);
+    QFETCH(QString, viewer);
+    const ScriptCommand command = scriptCommand(script, kConsole, "cmd.exe", kWindowsPaths);
+    QCOMPARE(command.arguments.join(' '), commandLine);
+    const QString rest = commandLine.mid(commandLine.indexOf("/k ") + 3);
+    QVERIFY(rest.startsWith("\"\"") && rest.endsWith("\"\""));
+    QCOMPARE(rest.count('"'), 4);
+    QCOMPARE(viewerLine(vdir, "Hello.java", kWindowsPaths), viewer);
+    QCOMPARE(compileScriptLines(R"(C:\java)", "Hello.java", vdir, vdir, kWindowsPaths).last(),
+             viewer);
 }
 
 void TstCompile::shortage_data()
