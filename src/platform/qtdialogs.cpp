@@ -105,8 +105,13 @@ bool QtDialogBackend::showFont(CommonDialog &dialog)
     // out: the dialog is not asked for them, and they are not kept from run to run.
     fontDialog.setOption(QFontDialog::DontUseNativeDialog);
     for (QGroupBox *group : fontDialog.findChildren<QGroupBox *>()) {
-        if (!group->findChildren<QCheckBox *>().isEmpty())
-            group->hide();
+        if (group->findChildren<QCheckBox *>().isEmpty())
+            continue;
+        // Its rows stay, or the sample beside it would shrink to nothing.
+        QSizePolicy policy = group->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        group->setSizePolicy(policy);
+        group->hide();
     }
     // The dialog shows the nearest font it lists: a substituted family, a whole size,
     // a style of its own. What the user leaves as shown keeps the value it came with.
