@@ -167,9 +167,9 @@ QString runRefusal(const QString &vdir, const QString &scriptPath, PathStyle sty
 ScriptCommand scriptCommand(const QString &scriptPath, const QString &consoleProgram,
                             const QString &interpreter, PathStyle style)
 {
-    // With /s the interpreter drops just the outermost pair of quotes and runs what
-    // is inside them, so the path keeps its own whatever it holds; without it, a path
-    // holding ( ) @ or & would lose them and be cut at its first space.
+    // With /s the interpreter drops just the outermost pair of quotes and runs what is
+    // inside them, so the path keeps its own whatever it holds. Without it, the quotes
+    // around a path holding ( ) or @ are dropped, and the path is cut at its first space.
     if (style.drive)
         return {interpreter.isEmpty() ? QStringLiteral("cmd.exe") : interpreter,
                 {QStringLiteral("/s"), QStringLiteral("/k"),
