@@ -256,25 +256,46 @@ void TstAbout::window()
              frmSplash::versionText(RUKO_VERSION_MAJOR, RUKO_VERSION_MINOR, RUKO_VERSION_PATCH));
     QCOMPARE(about->cmdSysInfo()->text(), QStringLiteral("ｼｽﾃﾑ情報."));
     QCOMPARE(about->pos(), QPoint(twipsToPixels(2340), twipsToPixels(1932)));
+    const QColor none; // a picture or a button: no text colour of its own
     const struct
     {
         QWidget *control;
         QRect twips;
+        QColor text;
+        bool bold;
     } places[] = {
-        {about->image1(), {240, 240, 6144, 3072}},
-        {about->lblVersion(), {2160, 1080, 3012, 228}},
-        {about->lblDescription(0), {2160, 1440, 3888, 216}},
-        {about->lblDescription(1), {2160, 1800, 3888, 216}},
-        {about->label1(), {240, 3360, 2652, 492}},
-        {about->cmdOK(), {3120, 3360, 1548, 345}},
-        {about->cmdSysInfo(), {4800, 3360, 1548, 345}},
+        {about->image1(), {240, 240, 6144, 3072}, none, false},
+        {about->lblVersion(), {2160, 1080, 3012, 228}, Qt::black, true},
+        {about->lblDescription(0), {2160, 1440, 3888, 216}, Qt::black, false},
+        {about->lblDescription(1), {2160, 1800, 3888, 216}, Qt::black, false},
+        {about->label1(), {240, 3360, 2652, 492}, Qt::white, false},
+        {about->cmdOK(), {3120, 3360, 1548, 345}, none, false},
+        {about->cmdSysInfo(), {4800, 3360, 1548, 345}, none, false},
     };
     for (const auto &p : places) {
         const QRect px(twipsToPixels(p.twips.x()), twipsToPixels(p.twips.y()),
                        twipsToPixels(p.twips.width()), twipsToPixels(p.twips.height()));
+        const QByteArray control = p.control->objectName().toLatin1();
+        const char *name = control.constData();
         QCOMPARE(p.control->geometry(), px);
         QVERIFY(about->rect().contains(px));
+        QVERIFY2(p.control->font().family() == QStringLiteral("ＭＳ Ｐゴシック"), name);
+        QVERIFY2(qFuzzyCompare(p.control->font().pointSizeF(), 10.2), name);
+        QVERIFY2(p.control->font().bold() == p.bold, name);
+        if (p.text.isValid()) {
+            QVERIFY2(p.control->palette().color(QPalette::WindowText) == p.text, name);
+            // Transparent: the picture or the window shows around the text.
+            QVERIFY2(!p.control->autoFillBackground(), name);
+        }
     }
+    QCOMPARE(about->palette().color(QPalette::Window), QColor(Qt::black));
+    QVERIFY(about->autoFillBackground());
+    // Beside Label1, below the picture, the window itself shows.
+    const QImage shot = about->grab().toImage();
+    QCOMPARE(shot.pixelColor(twipsToPixels(120), twipsToPixels(3700)), QColor(Qt::black));
+    // Enter presses OK, whatever has the focus; the other button is no default.
+    QVERIFY(about->cmdOK()->isDefault());
+    QVERIFY(!about->cmdSysInfo()->isDefault());
 
     // No text is cut off: each label holds all that its text inks.
     for (const QLabel *label : {about->lblVersion(), about->lblDescription(0),

@@ -2,9 +2,12 @@
 #include "compile/form4.h"
 #include "compile/fullwidthscan.h"
 #include "compile/javabuild.h"
+#include "compile/pagekeeper.h"
 #include "compile/script.h"
+#include "core/checkedfile.h"
 #include "fakes/recordingstarter.h"
 #include "fakes/support.h"
+#include "fakes/tinydisk.h"
 #include "platform/qttextbox.h"
 #include "platform/twips.h"
 #include "settings/settingsstore.h"
@@ -16,6 +19,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -87,6 +91,8 @@ private slots:
     void refusal_data();
     void refusal();
     void startCommand();
+    void windowsCommandLine_data();
+    void windowsCommandLine();
     void shortage_data();
     void shortage();
     void compileWritesAndStarts();
@@ -95,6 +101,10 @@ private slots:
     void notJavaIsRefused();
     void writeFailures_data();
     void writeFailures();
+    void keepReplacedPage_data();
+    void keepReplacedPage();
+    void compileKeepsTheUsersPage();
+    void pageThatCannotBeKeptStopsTheCompile();
     void failedSaveStopsTheCompile();
     void startFailureIsReported();
     void hostileNameStaysOneArgument();
@@ -150,7 +160,7 @@ void TstCompile::scriptAndPage_data()
         << R"(C:\Program Files\jdk\bin)" << -20 << 200
         << QStringList{"C:", R"(cd \My Java)", R"(path C:\Program Files\jdk\bin)",
                        "javac Hello World.java",
-                       R"(C:\Program Files\jdk\bin\appletviewer Hello World.html)"}
+                       R"("C:\Program Files\jdk\bin\appletviewer" Hello World.html)"}
         << R"(C:\My Java\Hello World.html)"
         << R"(<applet code="Hello World.class" width=-20 height= 200></applet>)";
     QTest::newRow("windows .txt keeps the cuts")
@@ -343,7 +353,6 @@ void TstCompile::startCommand()
     const ScriptCommand windows = scriptCommand("C:/Editor/ruko/jav.bat", kConsole,
                                                 R"(C:\WINDOWS\system32\cmd.exe)", kWindowsPaths);
     QCOMPARE(windows.program, QStringLiteral(R"(C:\WINDOWS\system32\cmd.exe)"));
-    QCOMPARE(windows.arguments, (QStringList{"/k", R"(C:\Editor\ruko\jav.bat)"}));
     QCOMPARE(scriptCommand("C:/jav.bat", kConsole, QString(), kWindowsPaths).program,
              QStringLiteral("cmd.exe"));
 
@@ -361,6 +370,53 @@ void TstCompile::startCommand()
     writeBytes(bin + "/rukojava-console", "#!/bin/true\n");
     QFile(bin + "/rukojava-console").setPermissions(QFile::ReadOwner | QFile::ExeOwner);
     QCOMPARE(findConsoleProgram(bin), bin + "/rukojava-console");
+}
+
+void TstCompile::windowsCommandLine_data()
+{
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<QString>("commandLine"); // after the interpreter's name
+    QTest::addColumn<QString>("vdir");
+    QTest::addColumn<QString>("viewer"); // line 5 for Hello.java
+    QTest::newRow("plain") << "C:/Editor/ruko/jav.bat"
+                           << R"(/s /k ""C:\Editor\ruko\jav.bat"")"
+                           << R"(C:\jdk1.2\bin)"
+                           << R"(C:\jdk1.2\bin\appletviewer Hello.html)";
+    QTest::newRow("spaces") << R"(C:\My Editor\ruko\jav.bat)"
+                            << R"(/s /k ""C:\My Editor\ruko\jav.bat"")"
+                            << R"(C:\Program Files\Java\jdk\bin)"
+                            << R"("C:\Program Files\Java\jdk\bin\appletviewer" Hello.html)";
+    // Without /s the interpreter drops the quotes around a path holding ( ) @.
+    QTest::newRow("parentheses") << R"(D:\Java (学習)\ruko\jav.bat)"
+                                 << R"(/s /k ""D:\Java (学習)\ruko\jav.bat"")"
+                                 << R"(C:\Program Files (x86)\jdk\bin)"
+                                 << R"("C:\Program Files (x86)\jdk\bin\appletviewer" Hello.html)";
+    QTest::newRow("at sign") << R"(D:\@home\ruko\jav.bat)"
+                             << R"(/s /k ""D:\@home\ruko\jav.bat"")"
+                             << R"(D:\jdk(1)\bin)"
+                             << R"(D:\jdk(1)\bin\appletviewer Hello.html)";
+    QTest::newRow("root") << "C:/jav.bat"
+                          << R"(/s /k ""C:\jav.bat"")"
+                          << "C:"
+                          << R"(C:\appletviewer Hello.html)";
+}
+
+// cmd.exe reads its command line itself: with /s it drops the outermost pair of
+// quotes after /k and runs the rest, so the path must arrive quoted once more.
+void TstCompile::windowsCommandLine()
+{
+    QFETCH(QString, script);
+    QFETCH(QString, commandLine);
+    QFETCH(QString, vdir);
+    QFETCH(QString, viewer);
+    const ScriptCommand command = scriptCommand(script, kConsole, "cmd.exe", kWindowsPaths);
+    QCOMPARE(command.arguments.join(' '), commandLine);
+    const QString rest = commandLine.mid(commandLine.indexOf("/k ") + 3);
+    QVERIFY(rest.startsWith("\"\"") && rest.endsWith("\"\""));
+    QCOMPARE(rest.count('"'), 4);
+    QCOMPARE(viewerLine(vdir, "Hello.java", kWindowsPaths), viewer);
+    QCOMPARE(compileScriptLines(R"(C:\java)", "Hello.java", vdir, vdir, kWindowsPaths).last(),
+             viewer);
 }
 
 void TstCompile::shortage_data()
@@ -589,6 +645,167 @@ void TstCompile::writeFailures()
     }
 }
 
+void TstCompile::keepReplacedPage_data()
+{
+    // Files beside the page: "name=bytes", "name/" a folder, "name@target" a link.
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QString>("copy"); // where the page that was there is kept; empty: nowhere
+    const QString ours = "Hello.html=<applet code=\"Hello.class\" width= 300 height= 200>"
+                         "</applet>\r\n";
+    const QString mine = "Hello.html=<!-- mine -->\r\n<applet code=Hello.class width=400>";
+    const QString bak = "Hello.html.bak";
+    QTest::newRow("no page") << QStringList{} << "";
+    QTest::newRow("the page compile wrote") << QStringList{ours} << "";
+    QTest::newRow("compile's page at another size")
+        << QStringList{"Hello.html=<applet code=\"Hello.class\" width=-20 height= 32767>"
+                       "</applet>\r\n"}
+        << "";
+    QTest::newRow("compile's page of another class")
+        << QStringList{"Hello.html=<applet code=\"Other.class\" width= 300 height= 200>"
+                       "</applet>\r\n"}
+        << bak;
+    QTest::newRow("compile's form, written otherwise")
+        << QStringList{"Hello.html=<applet code=\"Hello.class\" width= 0300 height= 200>"
+                       "</applet>\r\n"}
+        << bak;
+    QTest::newRow("the user's page") << QStringList{mine} << bak;
+    QTest::newRow("an empty page") << QStringList{"Hello.html="} << bak;
+    QTest::newRow("ours without its line end") << QStringList{ours.chopped(2)} << bak;
+    QTest::newRow(".bak taken") << QStringList{mine, bak + "=older"} << bak + "2";
+    QTest::newRow(".bak, .bak2 taken")
+        << QStringList{mine, bak + "=older", bak + "2=" + mine.mid(11) + "x"} << bak + "3";
+    QTest::newRow(".bak holds it already") << QStringList{mine, bak + "=" + mine.mid(11)} << bak;
+    QTest::newRow(".bak2 holds it already")
+        << QStringList{mine, bak + "=older", bak + "2=" + mine.mid(11)} << bak + "2";
+    QTest::newRow("the first free name comes first")
+        << QStringList{mine, bak + "=older", bak + "3=" + mine.mid(11)} << bak + "2";
+    QTest::newRow(".bak a folder") << QStringList{mine, bak + "/"} << bak + "2";
+    QTest::newRow(".bak a link to nowhere") << QStringList{mine, bak + "@gone/x"} << bak + "2";
+    QTest::newRow("a folder where the page goes") << QStringList{"Hello.html/"} << "";
+}
+
+void TstCompile::keepReplacedPage()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QString, copy);
+    QTemporaryDir dir;
+    QHash<QString, QByteArray> before;
+    for (const QString &file : files) {
+        const QString path = dir.filePath(file.section(QRegularExpression("[=/@]"), 0, 0));
+        if (file.endsWith('/')) {
+            QVERIFY(QDir().mkpath(path));
+        } else if (!file.contains('=')) {
+            QVERIFY(QFile::link(dir.filePath(file.section('@', 1)), path));
+        } else {
+            before[path] = file.section('=', 1).toUtf8();
+            writeBytes(path, before[path]);
+        }
+    }
+    const QStringList entries =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
+    const QString page = dir.filePath("Hello.html");
+    const QByteArray ours = R"(<applet code="Hello.class" width= 300 height= 200></applet>)"
+                            "\r\n";
+
+    const KeptPage kept = ruko::keepReplacedPage(page, ours, QStringLiteral("Hello.java"));
+    QVERIFY2(kept.ok, qPrintable(kept.error));
+    QCOMPARE(kept.copy, copy.isEmpty() ? QString() : dir.filePath(copy));
+    // No earlier file changes; a new copy is the only new file, and holds the old page.
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        QCOMPARE(readBytes(it.key()), it.value());
+    QStringList now =
+        QDir(dir.path())
+            .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
+    if (!copy.isEmpty() && !entries.contains(copy)) {
+        QVERIFY(now.removeOne(copy));
+        QCOMPARE(readBytes(kept.copy), before.value(page));
+    }
+    QCOMPARE(now, entries);
+    QVERIFY(!QFile::exists(dir.filePath("gone")));
+}
+
+// A page of the user's own beside the source: kept, and the user told where.
+void TstCompile::compileKeepsTheUsersPage()
+{
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    e.open(dir.filePath("Hello.java"));
+    const QString page = dir.filePath("Hello.html");
+    const QByteArray mine = "<!-- mine -->\r\n<applet code=Hello.class width=400 height=300>\r\n"
+                            "<param name=msg value=\"hi\"></applet>\r\n";
+    writeBytes(page, mine);
+    const QByteArray ours = R"(<applet code="Hello.class" width= 300 height= 200></applet>)"
+                            "\r\n";
+
+    e.compile();
+    QCOMPARE(readBytes(page + ".bak"), mine);
+    QCOMPARE(readBytes(page), ours);
+    QCOMPARE(e.msg.shown.size(), 1);
+    const ScriptedMsgBox::Shown told = e.msg.shown[0];
+    QVERIFY2(told.text.contains(page + ".bak"), qPrintable(told.text));
+    QVERIFY(!told.text.contains('\n') && !told.text.contains('\r'));
+    QCOMPARE(told.buttons, MsgButtons::Ok);
+    QCOMPARE(told.title, QStringLiteral("Ruko Java"));
+    QCOMPARE(e.st().cmpd, quint8(1));
+    QCOMPARE(e.starter.calls.size(), 1);
+
+    // The page compile wrote is replaced silently.
+    e.st().apw = 400;
+    e.compile();
+    QCOMPARE(e.msg.shown.size(), 1);
+    QVERIFY(!QFile::exists(page + ".bak2"));
+    QCOMPARE(readBytes(page + ".bak"), mine);
+
+    // Another page of the user's goes beside the first copy, never over it.
+    writeBytes(page, "<!-- second -->\r\n");
+    e.compile();
+    QCOMPARE(e.msg.shown.size(), 2);
+    QVERIFY(e.msg.shown[1].text.contains(page + ".bak2"));
+    QCOMPARE(readBytes(page + ".bak2"), QByteArray("<!-- second -->\r\n"));
+    QCOMPARE(readBytes(page + ".bak"), mine);
+
+    // The first page back again: its copy is there already, and the user is told.
+    writeBytes(page, mine);
+    e.compile();
+    QCOMPARE(e.msg.shown.size(), 3);
+    QVERIFY(e.msg.shown[2].text.contains(page + ".bak"));
+    QVERIFY(!QFile::exists(page + ".bak3"));
+    QCOMPARE(e.starter.calls.size(), 4);
+}
+
+void TstCompile::pageThatCannotBeKeptStopsTheCompile()
+{
+    // The copy cannot be made: no room for it on a full disk, or, without the root
+    // that mounting one needs, a page that cannot be read.
+    QTemporaryDir dir;
+    TinyDisk disk(dir.path());
+    const QString folder = disk.mounted() ? disk.path("java") : dir.filePath("java");
+    QVERIFY(QDir().mkpath(folder));
+    const QString page = folder + "/Hello.html";
+    const QByteArray mine = "<!-- mine -->\r\n" + QByteArray(40000, ' ') + "\r\n";
+    writeBytes(page, mine);
+    if (!disk.mounted())
+        QVERIFY(QFile::setPermissions(page, QFileDevice::WriteOwner));
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    e.open(folder + "/Hello.java");
+    QFile::remove(e.script());
+
+    e.compile();
+    QCOMPARE(e.msg.shown.size(), 1);
+    const QString named = disk.mounted() ? page + ".bak" : page;
+    QVERIFY2(e.msg.shown[0].text.contains('\n' + named + '\n'), qPrintable(e.msg.shown[0].text));
+    QCOMPARE(e.msg.shown[0].icon, MsgIcon::Exclamation);
+    QFile::setPermissions(page, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    QCOMPARE(readBytes(page), mine);
+    QVERIFY(!QFile::exists(page + ".bak"));
+    QVERIFY(!QFile::exists(e.script()));
+    QCOMPARE(e.st().cmpd, quint8(0));
+    QVERIFY(e.starter.calls.isEmpty());
+}
+
 void TstCompile::failedSaveStopsTheCompile()
 {
     QTemporaryDir dir;
@@ -814,6 +1031,19 @@ void TstCompile::dandan_data()
                                      << "-32769" << 0 << 0 << "Width";
     QTest::newRow("limits") << "32767"
                             << "-32768" << 32767 << -32768 << "";
+    // As an input method in Japanese mode types them.
+    QTest::newRow("full-width digits") << "２００"
+                                       << "２0０" << 200 << 200 << "";
+    QTest::newRow("full-width signs") << "－２０"
+                                      << "＋１５" << -20 << 15 << "";
+    QTest::newRow("full-width spaces, point, halves") << "\u3000\u3000１５０．５"
+                                                      << " \u3000１５１．５" << 150 << 152 << "";
+    QTest::newRow("full-width exponent, units") << "１Ｅ３"
+                                                << "２００ｐｘ" << 1 << 200 << "";
+    QTest::newRow("prolonged mark is no minus") << "ー２０"
+                                                << "２０ー" << 0 << 20 << "";
+    QTest::newRow("full-width out of range") << "４００００"
+                                             << "300" << 0 << 0 << "Height";
 }
 
 void TstCompile::dandan()

@@ -1,16 +1,24 @@
+#include "app/application.h"
 #include "app/form1.h"
 #include "app/layout.h"
 #include "app/splash.h"
 #include "app/statusbar1.h"
+#include "compile/form4.h"
+#include "compile/javabuild.h"
 #include "editor/document.h"
 #include "fakes/support.h"
+#include "platform/compositionguard.h"
 #include "platform/qttextbox.h"
 #include "platform/twips.h"
+#include "snippets/form3.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QInputMethodEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -22,12 +30,27 @@ using namespace ruko::test;
 
 namespace {
 
+QString textOf(QWidget *box)
+{
+    if (auto *line = qobject_cast<QLineEdit *>(box))
+        return line->text();
+    return qobject_cast<QPlainTextEdit *>(box)->toPlainText();
+}
+
+void sendInputMethod(QWidget *box, const QString &preedit, const QString &commit = QString())
+{
+    QInputMethodEvent e(preedit, {});
+    e.setCommitString(commit);
+    QApplication::sendEvent(box, &e);
+}
+
 } // namespace
 
 class TstForm1 : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase() { setUpApplication(*qApp); }
     void startsEmpty();
     void startsWithACommandLineFile();
     void menus_data();
@@ -39,6 +62,8 @@ private slots:
     void ctrlEClosesFromTheEditor();
     void typingMarksTheTextChanged();
     void layoutFollowsTheWindow();
+    void cancelledCompositionResetsTheInputMethod_data();
+    void cancelledCompositionResetsTheInputMethod();
     void splash();
 
 private:
@@ -322,6 +347,71 @@ void TstForm1::layoutFollowsTheWindow()
     QCOMPARE(layoutText1(1000, 628).height, std::optional<double>(0));
     QVERIFY(!layoutText1(1000, 627).height);
     QCOMPARE(layoutText1(0, 0).width, std::optional<double>(0));
+}
+
+void TstForm1::cancelledCompositionResetsTheInputMethod_data()
+{
+    QTest::addColumn<QString>("box");
+    for (const char *box : {"Text1", "fragment", "label", "height", "width"})
+        QTest::newRow(box) << QString::fromLatin1(box);
+}
+
+// The application's filter sees what each of our text boxes is sent.
+void TstForm1::cancelledCompositionResetsTheInputMethod()
+{
+    QFETCH(QString, box);
+    Window w(m_dir.path());
+    Form1 &form = *w.form;
+    form.show();
+    QWidget *widget = nullptr;
+    if (box == "Text1") {
+        widget = form.text1Box().widget();
+    } else if (box == "fragment" || box == "label") {
+        form.tcha_Click();
+        widget = box == "fragment" ? form.snippetEditor()->Text1() : form.snippetEditor()->Text2();
+    } else {
+        form.action(QStringLiteral("fsize"))->trigger();
+        Form4 *f4 = form.javaBuild().form4();
+        widget = box == "height" ? f4->Text2() : f4->Text3();
+    }
+    if (auto *line = qobject_cast<QLineEdit *>(widget))
+        line->clear();
+    else
+        form.text1().setText(QString());
+    widget->setFocus();
+    form.state().dirty = kFalse;
+
+    auto *guard = qApp->findChild<CompositionGuard *>();
+    QVERIFY(guard);
+    int resets = 0;
+    const auto realReset = std::exchange(guard->resetInputMethod, [&] { ++resets; });
+    const auto restore = qScopeGuard([&] { guard->resetInputMethod = realReset; });
+
+    // Composed, then cancelled: the composition leaves, and the input method is reset.
+    sendInputMethod(widget, QStringLiteral("にほんご"));
+    QCOMPARE(resets, 0);
+    sendInputMethod(widget, QString());
+    QCOMPARE(resets, 1);
+    QCOMPARE(textOf(widget), QString());
+    QCOMPARE(form.state().dirty, kFalse);
+    // With nothing shown, clearing again (as after a reset) asks for nothing.
+    sendInputMethod(widget, QString());
+    QCOMPARE(resets, 1);
+
+    // Composed and committed: the text goes in once, and nothing is reset.
+    sendInputMethod(widget, QStringLiteral("にほんご"));
+    sendInputMethod(widget, QString(), QStringLiteral("日本語"));
+    sendInputMethod(widget, QString());
+    QCOMPARE(textOf(widget), QStringLiteral("日本語"));
+    QCOMPARE(resets, 1);
+    // A commit that leaves the next part composed keeps it: cleared later, it resets.
+    sendInputMethod(widget, QStringLiteral("です"), QStringLiteral("は"));
+    QCOMPARE(textOf(widget), QStringLiteral("日本語は"));
+    QCOMPARE(resets, 1);
+    sendInputMethod(widget, QString());
+    QCOMPARE(resets, 2);
+    QCOMPARE(textOf(widget), QStringLiteral("日本語は"));
+    form.state().dirty = kFalse;
 }
 
 void TstForm1::splash()

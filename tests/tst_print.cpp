@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFontDialog>
 #include <QPrintDialog>
@@ -518,16 +519,21 @@ void TstPrint::qtFontDialogConfirmedUnchanged()
     dialog.FontItalic = italic;
     dialog.FontUnderline = true;
     bool seen = false;
+    QStringList effects; // what the dialog offers besides family, style and size
     QTimer accept;
     connect(&accept, &QTimer::timeout, this, [&] {
         if (auto *d = qobject_cast<QFontDialog *>(QApplication::activeModalWidget())) {
             seen = true;
+            for (const QCheckBox *box : d->findChildren<QCheckBox *>())
+                if (box->isVisibleTo(d))
+                    effects << box->text();
             d->accept();
         }
     });
     accept.start(10);
     QVERIFY(dialog.ShowFont());
     QVERIFY(seen);
+    QCOMPARE(effects, QStringList());
     QCOMPARE(dialog.FontName, name);
     QCOMPARE(dialog.FontSize, size);
     QCOMPARE(dialog.FontBold, bold);

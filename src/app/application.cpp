@@ -1,5 +1,7 @@
 #include "application.h"
 
+#include "platform/compositionguard.h"
+
 #include <QApplication>
 #include <QFont>
 #include <QLibraryInfo>
@@ -22,6 +24,7 @@ void initResources()
 void setUpApplication(QApplication &app)
 {
     initResources();
+    installCompositionGuard(app);
     app.setApplicationName(QStringLiteral("rukojava"));
     app.setApplicationDisplayName(QString());
     // The interface is Japanese whatever the locale, the standard buttons included.

@@ -4,6 +4,7 @@
 #include "core/editorstate.h"
 #include "core/numbers.h"
 #include "form4.h"
+#include "pagekeeper.h"
 #include "platform/commondialog.h"
 #include "platform/msgbox.h"
 #include "platform/programstarter.h"
@@ -132,7 +133,8 @@ void JavaBuild::dandan()
     Box boxes[] = {{m_form4->Text2(), QStringLiteral("Height"), {}},
                    {m_form4->Text3(), QStringLiteral("Width"), {}}};
     for (Box &box : boxes) {
-        box.value = roundHalfEven(lenientNumber(box.edit->text()), -32768, 32767);
+        // An input method in Japanese mode types full-width digits.
+        box.value = roundHalfEven(lenientNumber(asciiNumberForms(box.edit->text())), -32768, 32767);
         if (!box.value) {
             tell(QStringLiteral("%1 には -32768 から 32767 までの数を入力してください。")
                      .arg(box.name),
@@ -198,10 +200,28 @@ void JavaBuild::compile()
         return;
     }
     const SplitPath split = *splitAtLastSeparator(fpath, m_style.separator);
+    const QString page = appletPagePath(fpath);
+    const QString pageLine = appletPageLine(split.sname, m_state.apw, m_state.aph);
+    // A page the user wrote there is kept before anything is written. (A line that
+    // cannot be encoded is no page to write: writing it says so.)
+    QByteArray pageBytes;
+    const KeptPage kept = textFileBytes({pageLine}, &pageBytes)
+                              ? keepReplacedPage(page, pageBytes, split.sname)
+                              : KeptPage();
+    if (!kept.ok) {
+        tell(QStringLiteral("元のページの控えを作れなかったため、コンパイルを中止しました。\n") +
+                 kept.error,
+             kProgramTitle);
+        return;
+    }
     if (!writeText(script, compileScriptLines(split.sdir, split.sname, m_state.jdir, m_state.vdir,
                                               m_style)) ||
-        !writeText(appletPagePath(fpath), {appletPageLine(split.sname, m_state.apw, m_state.aph)}))
+        !writeText(page, {pageLine}))
         return;
+    if (!kept.copy.isEmpty())
+        m_msg.show(QStringLiteral("ページを書き換えました。元のページは %1 にあります。")
+                       .arg(QDir::toNativeSeparators(kept.copy)),
+                   MsgButtons::Ok, MsgIcon::Information, kProgramTitle);
     m_state.sdir = split.sdir;
     m_state.sname = split.sname;
     m_state.cmpd = 1;

@@ -63,8 +63,11 @@ QString baseName(const QString &sname)
 
 QString viewerLine(const QString &vdir, const QString &sname, PathStyle style)
 {
-    return vdir + style.separator + QStringLiteral("appletviewer ") + baseName(sname) +
-           QStringLiteral("html");
+    QString program = vdir + style.separator + QStringLiteral("appletviewer");
+    // The command interpreter would take "C:\Program" for the program.
+    if (style.drive && vdir.contains(QLatin1Char(' ')))
+        program = QLatin1Char('"') + program + QLatin1Char('"');
+    return program + QLatin1Char(' ') + baseName(sname) + QStringLiteral("html");
 }
 
 QStringList compileScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
@@ -164,9 +167,13 @@ QString runRefusal(const QString &vdir, const QString &scriptPath, PathStyle sty
 ScriptCommand scriptCommand(const QString &scriptPath, const QString &consoleProgram,
                             const QString &interpreter, PathStyle style)
 {
+    // With /s the interpreter drops just the outermost pair of quotes and runs what is
+    // inside them, so the path keeps its own whatever it holds. Without it, the quotes
+    // around a path holding ( ) or @ are dropped, and the path is cut at its first space.
     if (style.drive)
         return {interpreter.isEmpty() ? QStringLiteral("cmd.exe") : interpreter,
-                {QStringLiteral("/k"), shown(scriptPath, style)}};
+                {QStringLiteral("/s"), QStringLiteral("/k"),
+                 QStringLiteral("\"\"") + shown(scriptPath, style) + QStringLiteral("\"\"")}};
     return {consoleProgram, {scriptPath}};
 }
 

@@ -38,7 +38,8 @@ QString baseName(const QString &sname);
 // The five lines of jav.bat written by a compile.
 QStringList compileScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
                                const QString &vdir, PathStyle style);
-// Line 5 alone: the whole script of a run.
+// Line 5 alone: the whole script of a run. On Windows the program is quoted when
+// vdir holds a space.
 QString viewerLine(const QString &vdir, const QString &sname, PathStyle style);
 
 // The applet page: fpath less ".java", then ".html", and its one line.
@@ -63,6 +64,7 @@ QString compileRefusal(const QString &fpath, const QString &jdir, const QString 
 QString runRefusal(const QString &vdir, const QString &scriptPath, PathStyle style);
 
 // What starts a script: the command interpreter on Windows, our console elsewhere.
+// The interpreter reads its command line itself: its arguments are written as they are.
 struct ScriptCommand
 {
     QString program;

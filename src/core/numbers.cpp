@@ -71,4 +71,21 @@ QString signedNumberText(qint64 value)
     return (value >= 0 ? QStringLiteral(" ") : QString()) + QString::number(value);
 }
 
+QString asciiNumberForms(QStringView text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        // ０-９ ＋ － ． lie 0xFEE0 above their ASCII forms.
+        if ((u >= 0xFF10 && u <= 0xFF19) || u == 0xFF0B || u == 0xFF0D || u == 0xFF0E)
+            out += QChar(char16_t(u - 0xFEE0));
+        else if (u == 0x3000)
+            out += QLatin1Char(' ');
+        else
+            out += c;
+    }
+    return out;
+}
+
 } // namespace ruko

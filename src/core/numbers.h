@@ -18,4 +18,8 @@ QString numberText(qint64 value);
 // " 300", "-20".
 QString signedNumberText(qint64 value);
 
+// Full-width digits, signs, full stop and spaces, as a Japanese input method types
+// them into a number box, turned into their ASCII forms; everything else kept.
+QString asciiNumberForms(QStringView text);
+
 } // namespace ruko

@@ -15,7 +15,12 @@ bool QtProgramStarter::start(const QString &program, const QStringList &argument
     }
     QProcess process;
     process.setProgram(program);
+#ifdef Q_OS_WIN
+    // Qt would quote them for the C runtime's rules, which cmd.exe does not follow.
+    process.setNativeArguments(arguments.join(QLatin1Char(' ')));
+#else
     process.setArguments(arguments);
+#endif
     if (!workingFolder.isEmpty())
         process.setWorkingDirectory(workingFolder);
     if (!environment.isEmpty()) {

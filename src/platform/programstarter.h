@@ -7,7 +7,9 @@
 namespace ruko {
 
 // Starts another program beside the editor: detached, never waited for, and
-// always from an argument list, so no shell ever reads a file name.
+// always from an argument list, so no shell ever reads a file name. On Windows a
+// program reads its command line itself: the arguments are written into it as
+// they are, quoted by the caller for the program they go to.
 class ProgramStarter
 {
 public:

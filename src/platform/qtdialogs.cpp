@@ -2,11 +2,13 @@
 
 #include "colors.h"
 
+#include <QCheckBox>
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontDialog>
 #include <QFontInfo>
+#include <QGroupBox>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -99,6 +101,18 @@ bool QtDialogBackend::showFont(CommonDialog &dialog)
     if (!style.isEmpty())
         initial.setStyleName(style);
     QFontDialog fontDialog(initial, m_parent);
+    // Qt's own dialog, so that its effects group (strikeout, underline) can be left
+    // out: the dialog is not asked for them, and they are not kept from run to run.
+    fontDialog.setOption(QFontDialog::DontUseNativeDialog);
+    for (QGroupBox *group : fontDialog.findChildren<QGroupBox *>()) {
+        if (group->findChildren<QCheckBox *>().isEmpty())
+            continue;
+        // Its rows stay, or the sample beside it would shrink to nothing.
+        QSizePolicy policy = group->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        group->setSizePolicy(policy);
+        group->hide();
+    }
     // The dialog shows the nearest font it lists: a substituted family, a whole size,
     // a style of its own. What the user leaves as shown keeps the value it came with.
     const QFont shown = fontDialog.currentFont();
