@@ -1120,6 +1120,7 @@ void TstCompile::appletApiProbe_data()
     QTest::addColumn<int>("expected"); // 1 has it, 0 has not, -1 cannot tell
     QTest::newRow("has it") << 0 << 1;
     QTest::newRow("has none") << 3 << 0;
+    QTest::newRow("no java.desktop to patch") << 4 << -1;
     QTest::newRow("java failed") << 1 << -1;
     QTest::newRow("no java") << -1 << -1;
 }

@@ -52,8 +52,9 @@ public final class Main
             } else if (a.equals("-debug")) {
                 System.err.println("appletviewer: -debug is not supported; ignored");
             } else if (a.equals("--has-applet-api")) {
-                // For the editor: whether this runtime brings its own Applet API.
-                System.exit(hasAppletApi() ? 0 : NO_APPLET_API);
+                // For the editor: 0 when this runtime brings its own Applet API, NO_APPLET_API
+                // when ours would serve, 4 when there is not even a java.desktop to put it in.
+                System.exit(hasAppletApi() ? 0 : hasDesktop() ? NO_APPLET_API : 4);
             } else if (a.equals("--")) {
                 while (++i < args.length) {
                     pages.add(args[i]);
@@ -89,6 +90,11 @@ public final class Main
         }
     }
 
+    private static boolean hasDesktop()
+    {
+        return ModuleLayer.boot().findModule("java.desktop").isPresent();
+    }
+
     /**
      * Runs this viewer again, on the same java with the same arguments, with our Applet API;
      * returns its exit status. The launcher gives the options itself where the JDK's release
@@ -97,8 +103,8 @@ public final class Main
     private static int runWithOurApi()
     {
         String version = "this Java runtime (" + Runtime.version() + ") has no Applet API";
-        if (ModuleLayer.boot().findModule("java.desktop").isEmpty()) {
-            return noApi(version + " and no java.desktop module; use a full JDK 17 or later");
+        if (!hasDesktop()) {
+            return noApi(version + " and no java.desktop module; use a full JDK (set JAVA_HOME)");
         }
         Optional<Path> jar = ownFolder().map(folder -> folder.resolve(API_JAR));
         if (Boolean.getBoolean(PATCHED) || jar.isEmpty() || !Files.isRegularFile(jar.get())) {
