@@ -302,7 +302,9 @@ void TstCompileE2e::appletOnEachJdk()
     QFETCH(QStringList, lines);
     if (m_home.isEmpty())
         QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
-    QVERIFY2(QFileInfo(m_viewer + "/applet-api.jar").isFile(), "applet-api.jar was not built");
+    const bool ours = !api.startsWith("jrt:");
+    if (ours && !QFileInfo(m_viewer + "/applet-api.jar").isFile())
+        QSKIP("applet-api.jar was not built: it needs a JDK 17 or later to build");
     QTemporaryDir dir;
     const QString calls = dir.filePath("calls.log");
     const QString other = jdk.section(':', 0, 0);
@@ -333,7 +335,6 @@ void TstCompileE2e::appletOnEachJdk()
         if (other == "other26")
             writeBytes(home + "/release", "JAVA_VERSION=\"26\"\n");
     }
-    const bool ours = !api.startsWith("jrt:");
 
     const QString src = dir.filePath("My Applets");
     QVERIFY(QDir().mkpath(src));
