@@ -3,7 +3,8 @@
 #
 #   bin/rukojava                              the editor
 #   libexec/rukojava/rukojava-console         the console that runs jav.bat
-#   share/rukojava/appletviewer/              the bundled viewer (jar + launcher)
+#   share/rukojava/appletviewer/              the bundled viewer (jar + launcher) and
+#                                             our Applet API (applet-api.jar)
 #   share/rukojava/st.dat                     the delivered settings
 #   share/applications, share/metainfo, share/icons/hicolor
 include(GNUInstallDirs)
@@ -17,11 +18,16 @@ if(TARGET rukojava-console)
   install(TARGETS rukojava-console RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/rukojava)
 endif()
 
-# The viewer's launcher finds its jar beside itself, so the two go to one folder.
+# The viewer's launcher finds its jars beside itself, so they go to one folder,
+# where the editor looks for applet-api.jar too.
 if(TARGET rukoviewer)
   install(PROGRAMS ${CMAKE_BINARY_DIR}/appletviewer
           DESTINATION ${RUKO_DATA_DIR}/appletviewer)
   install(FILES ${CMAKE_BINARY_DIR}/rukoviewer.jar
+          DESTINATION ${RUKO_DATA_DIR}/appletviewer)
+endif()
+if(TARGET appletapi)
+  install(FILES ${CMAKE_BINARY_DIR}/applet-api.jar
           DESTINATION ${RUKO_DATA_DIR}/appletviewer)
 endif()
 

@@ -36,6 +36,10 @@ if [ -e "$build/rukojava-console" ]; then
 fi
 if [ -f "$build/rukoviewer.jar" ]; then
     expect -x "$p/share/rukojava/appletviewer/appletviewer"
+    expect -f "$p/share/rukojava/appletviewer/rukoviewer.jar"
+fi
+if [ -f "$build/applet-api.jar" ]; then
+    expect -f "$p/share/rukojava/appletviewer/applet-api.jar"
 fi
 cmp -s "$p/share/rukojava/st.dat" "$(dirname "$0")/../resources/settings/st.dat" ||
     { echo "installed st.dat differs from the delivered one"; fail=1; }

@@ -3,6 +3,7 @@
 #include "compile/fullwidthscan.h"
 #include "compile/javabuild.h"
 #include "compile/pagekeeper.h"
+#include "compile/jdkenvironment.h"
 #include "compile/script.h"
 #include "core/checkedfile.h"
 #include "fakes/recordingstarter.h"
@@ -78,6 +79,28 @@ QByteArray crlf(const QStringList &lines)
     return out;
 }
 
+void writeProgram(const QString &path, const QByteArray &script)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    writeBytes(path, script);
+    QVERIFY(QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// A JDK folder as far as the editor looks at it: bin/java and bin/javac, and where
+// given, a release file and lib/modules.
+void makeJdk(const QString &home, const QByteArray &release = {}, bool modules = true,
+             const QByteArray &java = "#!/bin/sh\n")
+{
+    writeProgram(home + "/bin/java", java);
+    writeProgram(home + "/bin/javac", "#!/bin/sh\n");
+    if (!release.isEmpty())
+        writeBytes(home + "/release", release);
+    if (modules) {
+        QVERIFY(QDir().mkpath(home + "/lib"));
+        writeBytes(home + "/lib/modules", "jimage");
+    }
+}
+
 } // namespace
 
 class TstCompile : public QObject
@@ -119,6 +142,18 @@ private slots:
     void bundledViewer();
     void fullWidthSpaceBeforeCompile_data();
     void fullWidthSpaceBeforeCompile();
+    void jdkHome_data();
+    void jdkHome();
+    void releaseMajor_data();
+    void releaseMajor();
+    void appletApiDecision_data();
+    void appletApiDecision();
+    void appletApiProbe_data();
+    void appletApiProbe();
+    void javacOptions_data();
+    void javacOptions();
+    void compilePassesTheJdk_data();
+    void compilePassesTheJdk();
 
 private:
     QTemporaryDir m_dir;
@@ -1197,6 +1232,243 @@ void TstCompile::fullWidthSpaceBeforeCompile()
     if (!compiles) {
         QCOMPARE(e.form->text1().selStart(), qint64(15));
         QCOMPARE(e.form->text1().selText(), QString(QChar(0x3000)));
+    }
+}
+
+void TstCompile::jdkHome_data()
+{
+    QTest::addColumn<QString>("jdir");     // under the temporary folder
+    QTest::addColumn<QString>("expected"); // under it too; empty: no JDK
+    QTest::newRow("a JDK's bin") << "jdk/bin"
+                                 << "jdk";
+    QTest::newRow("closing slash") << "jdk/bin/"
+                                   << "jdk";
+    QTest::newRow("javac linked into a JDK") << "usr/bin"
+                                             << "jdk";
+    QTest::newRow("not a bin folder") << "jdk/lib"
+                                      << "";
+    QTest::newRow("bin without java") << "jre/bin"
+                                      << "";
+    QTest::newRow("no such folder") << "gone/bin"
+                                    << "";
+    QTest::newRow("nothing chosen") << ""
+                                    << "";
+}
+
+void TstCompile::jdkHome()
+{
+    QFETCH(QString, jdir);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    makeJdk(root + "/jdk");
+    writeProgram(root + "/jre/bin/javac", "#!/bin/sh\n");
+    QVERIFY(QDir().mkpath(root + "/usr/bin"));
+    QVERIFY(QFile::link(root + "/jdk/bin/javac", root + "/usr/bin/javac"));
+    QVERIFY(QDir().mkpath(root + "/jdk/lib"));
+    QCOMPARE(ruko::jdkHome(jdir.isEmpty() ? QString() : root + "/" + jdir),
+             expected.isEmpty() ? QString() : root + "/" + expected);
+}
+
+void TstCompile::releaseMajor_data()
+{
+    QTest::addColumn<QByteArray>("release");
+    QTest::addColumn<int>("major");
+    QTest::newRow("JDK 17") << QByteArray("IMPLEMENTOR=\"Debian\"\nJAVA_VERSION=\"17.0.15\"\n")
+                            << 17;
+    QTest::newRow("JDK 8") << QByteArray("JAVA_VERSION=\"1.8.0_392\"\n") << 8;
+    QTest::newRow("JDK 26") << QByteArray("JAVA_VERSION=\"26\"\nMODULES=\"java.base\"\n") << 26;
+    QTest::newRow("early access") << QByteArray("JAVA_VERSION=\"27-ea\"") << 27;
+    QTest::newRow("no quotes") << QByteArray("JAVA_VERSION=21.0.2\r\n") << 21;
+    QTest::newRow("runtime version is not it")
+        << QByteArray("JAVA_RUNTIME_VERSION=\"26+35\"\nJAVA_VERSION=\"25.0.3\"\n") << 25;
+    QTest::newRow("none") << QByteArray("OS_NAME=\"Linux\"\n") << 0;
+    QTest::newRow("empty") << QByteArray() << 0;
+}
+
+void TstCompile::releaseMajor()
+{
+    QFETCH(QByteArray, release);
+    QFETCH(int, major);
+    QCOMPARE(ruko::releaseMajor(release), major);
+}
+
+void TstCompile::appletApiDecision_data()
+{
+    QTest::addColumn<QByteArray>("release"); // empty: no release file
+    QTest::addColumn<bool>("modules");
+    QTest::addColumn<int>("answer"); // what the probe says: 1 has it, 0 has not, -1 cannot tell
+    QTest::addColumn<bool>("has");
+    QTest::addColumn<bool>("probed");
+    QTest::newRow("JDK 26: the release file says")
+        << QByteArray("JAVA_VERSION=\"26\"") << true << 1 << false << false;
+    QTest::newRow("JDK 27") << QByteArray("JAVA_VERSION=\"27-ea\"") << true << 1 << false << false;
+    QTest::newRow("JDK 8: no modules")
+        << QByteArray("JAVA_VERSION=\"1.8.0_392\"") << false << 0 << true << false;
+    QTest::newRow("JDK 17 with its API")
+        << QByteArray("JAVA_VERSION=\"17.0.15\"") << true << 1 << true << true;
+    QTest::newRow("image of JDK 17 without it")
+        << QByteArray("JAVA_VERSION=\"17.0.15\"") << true << 0 << false << true;
+    QTest::newRow("no release file") << QByteArray() << true << 0 << false << true;
+    QTest::newRow("the probe cannot tell")
+        << QByteArray("JAVA_VERSION=\"21\"") << true << -1 << true << true;
+}
+
+void TstCompile::appletApiDecision()
+{
+    QFETCH(QByteArray, release);
+    QFETCH(bool, modules);
+    QFETCH(int, answer);
+    QFETCH(bool, has);
+    QFETCH(bool, probed);
+    QTemporaryDir dir;
+    const QString home = dir.filePath("jdk");
+    makeJdk(home, release, modules);
+    QStringList probes;
+    const AppletApiProbe probe = [&](const QString &java, const QString &jar) {
+        probes << java + " " + jar;
+        return answer < 0 ? std::nullopt : std::optional<bool>(answer == 1);
+    };
+    QCOMPARE(hasAppletApi(home, "/opt/ruko/rukoviewer.jar", probe), has);
+    QCOMPARE(probes,
+             probed ? QStringList{home + "/bin/java /opt/ruko/rukoviewer.jar"} : QStringList());
+    // Once per JDK folder: the next compile asks nobody.
+    QCOMPARE(hasAppletApi(home, "/opt/ruko/rukoviewer.jar", probe), has);
+    QCOMPARE(probes.size(), probed ? 1 : 0);
+    if (probed) {
+        // A JDK updated in place is asked again.
+        writeBytes(home + "/lib/modules", "a larger jimage");
+        answer = 1;
+        QCOMPARE(hasAppletApi(home, "/opt/ruko/rukoviewer.jar", probe), true);
+        QCOMPARE(probes.size(), 2);
+    }
+}
+
+void TstCompile::appletApiProbe_data()
+{
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<int>("expected"); // 1 has it, 0 has not, -1 cannot tell
+    QTest::newRow("has it") << 0 << 1;
+    QTest::newRow("has none") << 3 << 0;
+    QTest::newRow("no java.desktop to patch") << 4 << -1;
+    QTest::newRow("java failed") << 1 << -1;
+    QTest::newRow("no java") << -1 << -1;
+}
+
+void TstCompile::appletApiProbe()
+{
+    QFETCH(int, exitCode);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    const QString java = dir.filePath("bin/java");
+    const QString calls = dir.filePath("calls");
+    if (exitCode >= 0)
+        writeProgram(java, QStringLiteral("#!/bin/sh\necho \"$@\" > '%1'\nexit %2\n")
+                               .arg(calls)
+                               .arg(exitCode)
+                               .toUtf8());
+    const std::optional<bool> has = probeAppletApi(java, "/opt/ruko/rukoviewer.jar");
+    QCOMPARE(has ? int(*has) : -1, expected);
+    if (exitCode >= 0)
+        QCOMPARE(readBytes(calls),
+                 "-cp /opt/ruko/rukoviewer.jar rukoviewer.Main --has-applet-api\n");
+}
+
+void TstCompile::javacOptions_data()
+{
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("jar");
+    QTest::addColumn<QString>("expected");
+    const QString ours = "--add-exports java.desktop/java.applet=ALL-UNNAMED";
+    QTest::newRow("no options of the user's")
+        << ""
+        << "/usr/share/rukojava/appletviewer/applet-api.jar"
+        << "--patch-module java.desktop=/usr/share/rukojava/appletviewer/applet-api.jar " + ours;
+    QTest::newRow("after the user's own")
+        << "-Xlint:all -encoding UTF-8"
+        << "/opt/applet-api.jar"
+        << "-Xlint:all -encoding UTF-8 --patch-module java.desktop=/opt/applet-api.jar " + ours;
+    QTest::newRow("blank user options")
+        << "  "
+        << "/opt/applet-api.jar"
+        << "--patch-module java.desktop=/opt/applet-api.jar " + ours;
+    QTest::newRow("a space in the folder")
+        << ""
+        << "/home/me/My Apps/applet-api.jar"
+        << "--patch-module \"java.desktop=/home/me/My Apps/applet-api.jar\" " + ours;
+    QTest::newRow("a single quote")
+        << ""
+        << "/home/it's/applet-api.jar"
+        << "--patch-module \"java.desktop=/home/it's/applet-api.jar\" " + ours;
+    QTest::newRow("a double quote")
+        << ""
+        << "/home/a\"b/applet-api.jar"
+        << "--patch-module \"java.desktop=/home/a\"'\"'\"b/applet-api.jar\" " + ours;
+}
+
+void TstCompile::javacOptions()
+{
+    QFETCH(QString, user);
+    QFETCH(QString, jar);
+    QFETCH(QString, expected);
+    QCOMPARE(javacOptionsWithAppletApi(user, jar), expected);
+}
+
+void TstCompile::compilePassesTheJdk_data()
+{
+    QTest::addColumn<QByteArray>("release");
+    QTest::addColumn<bool>("jars");           // the viewer's folder holds its jars
+    QTest::addColumn<QString>("userOptions"); // JDK_JAVAC_OPTIONS of the editor's own
+    QTest::addColumn<QString>("javacOptions");
+    const QString ours = "--patch-module java.desktop=%1/applet-api.jar --add-exports "
+                         "java.desktop/java.applet=ALL-UNNAMED";
+    QTest::newRow("JDK 26") << QByteArray("JAVA_VERSION=\"26\"") << true << "" << ours;
+    QTest::newRow("JDK 26, the user's options first")
+        << QByteArray("JAVA_VERSION=\"26\"") << true << "-g"
+        << "-g " + ours;
+    QTest::newRow("JDK 26 without our jar") << QByteArray("JAVA_VERSION=\"26\"") << false << ""
+                                            << "<none>";
+    QTest::newRow("JDK 8 keeps its own") << QByteArray("JAVA_VERSION=\"1.8.0\"") << true << "-g"
+                                         << "<none>";
+}
+
+void TstCompile::compilePassesTheJdk()
+{
+    QFETCH(QByteArray, release);
+    QFETCH(bool, jars);
+    QFETCH(QString, userOptions);
+    QFETCH(QString, javacOptions);
+    QTemporaryDir dir;
+    const QString home = QFileInfo(dir.path()).canonicalFilePath() + "/jdk";
+    makeJdk(home, release, false);
+    const QString viewer = dir.filePath("viewer");
+    QVERIFY(QDir().mkpath(viewer));
+    if (jars) {
+        writeBytes(viewer + "/applet-api.jar", "PK");
+        writeBytes(viewer + "/rukoviewer.jar", "PK");
+    }
+    const bool hadOptions = qEnvironmentVariableIsSet("JDK_JAVAC_OPTIONS");
+    const QByteArray oldOptions = qgetenv("JDK_JAVAC_OPTIONS");
+    qputenv("JDK_JAVAC_OPTIONS", userOptions.toUtf8());
+    Editor e(dir.filePath("ruko"));
+    e.st().jset = 1;
+    e.st().jdir = home + "/bin";
+    e.st().vset = 1;
+    e.st().vdir = viewer;
+    e.open(dir.filePath("A.java"));
+    e.compile();
+    e.runapplet();
+    if (hadOptions)
+        qputenv("JDK_JAVAC_OPTIONS", oldOptions);
+    else
+        qunsetenv("JDK_JAVAC_OPTIONS");
+    QVERIFY2(e.msg.shown.isEmpty(), qPrintable(e.msg.shown.value(0).text));
+    // Compile and Run alike: the viewer runs on the chosen JDK.
+    QCOMPARE(e.starter.calls.size(), 2);
+    for (const RecordingStarter::Call &call : e.starter.calls) {
+        QCOMPARE(call.environment.value("JAVA_HOME"), home);
+        QCOMPARE(call.environment.value("JDK_JAVAC_OPTIONS", "<none>"),
+                 javacOptions.contains("%1") ? javacOptions.arg(viewer) : javacOptions);
     }
 }
 

@@ -2,6 +2,7 @@
 #include "app/form1.h"
 #include "app/statusbar1.h"
 #include "compile/javabuild.h"
+#include "compile/jdkenvironment.h"
 #include "fakes/recordingstarter.h"
 #include "fakes/support.h"
 #include "platform/programstarter.h"
@@ -12,6 +13,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -141,15 +143,313 @@ bool typeInto(const QString &xdotool, const QString &title, const QStringList &k
     return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
+// Once painted, an applet writes what it ran on: where its Applet API came from, the
+// java it runs on, and its class file version beside the viewer's.
+const char *const kReport = R"(
+	private boolean reported;
+	void report(String what) {
+		if (reported)
+			return;
+		reported = true;
+		try {
+			java.io.File tmp = new java.io.File("%1.tmp");
+			try (java.io.FileWriter w = new java.io.FileWriter(tmp)) {
+				w.write(what + "\njava=" + System.getProperty("java.home") + "\nclass=" +
+						version(getClass()) + "\nviewer=" + version(Class.forName("rukoviewer.Main")) + "\n");
+			}
+			tmp.renameTo(new java.io.File("%1"));
+		} catch (Exception e) {
+			throw new RuntimeException(e);
+		}
+	}
+	static int version(Class<?> c) throws java.io.IOException {
+		try (java.io.InputStream in = c.getResourceAsStream(c.getSimpleName() + ".class")) {
+			byte[] b = in.readNBytes(8);
+			return (b[6] & 0xff) << 8 | (b[7] & 0xff);
+		}
+	}
+}
+)";
+
+const char *const kPlainApplet = R"(import java.applet.Applet;
+import java.awt.Graphics;
+
+public class Hello extends Applet {
+	public void paint(Graphics g) {
+		g.drawString("こんにちは", 20, 20);
+		report("api=" + Applet.class.getResource("Applet.class"));
+	}
+)";
+
+// Children go to the content pane through the root pane.
+const char *const kSwingApplet = R"(import java.awt.*;
+import javax.swing.*;
+
+public class Hello extends JApplet {
+	public void init() {
+		add(new JPanel() {
+			protected void paintComponent(Graphics g) {
+				super.paintComponent(g);
+				g.drawString("こんにちは", 20, 20);
+				report("api=" + JApplet.class.getResource("JApplet.class"));
+			}
+		});
+		add(new JLabel("Swing"), BorderLayout.SOUTH);
+	}
+)";
+
+const char *const kParamSoundApplet = R"(import java.applet.*;
+import java.awt.Graphics;
+
+public class Hello extends Applet {
+	private String width;
+	private AudioClip clip;
+	public void init() {
+		width = getParameter("width");
+		clip = getAudioClip(getCodeBase(), "beep.wav");
+		clip.play();
+		clip.stop();
+		showStatus("ready");
+	}
+	public void paint(Graphics g) {
+		g.drawString("width " + width, 20, 20);
+		report("width=" + width + "\nclip=" + (clip != null) + "\napi=" +
+			   Applet.class.getResource("Applet.class"));
+	}
+)";
+
+// A tenth of a second of a 440 Hz tone, 8-bit mono at 8000 Hz.
+QByteArray beepWav()
+{
+    QByteArray samples;
+    for (int i = 0; i < 800; ++i)
+        samples += char(128 + (i % 18 < 9 ? 40 : -40));
+    auto le = [](quint32 v, int bytes) {
+        QByteArray out;
+        for (int i = 0; i < bytes; ++i)
+            out += char((v >> (8 * i)) & 0xff);
+        return out;
+    };
+    return "RIFF" + le(36 + samples.size(), 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) +
+           le(8000, 4) + le(8000, 4) + le(1, 2) + le(8, 2) + "data" + le(samples.size(), 4) +
+           samples;
+}
+
+QString canonical(const QString &path)
+{
+    return QFileInfo(path).canonicalFilePath();
+}
+
+bool run(const QString &program, const QStringList &arguments, QString *output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    const bool ok =
+        p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    *output = QString::fromLocal8Bit(p.readAll());
+    return ok;
+}
+
 } // namespace
 
 class TstCompileE2e : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void compileAndRunAnApplet();
     void fromACompileErrorToItsLine();
+    void appletOnEachJdk_data();
+    void appletOnEachJdk();
+
+private:
+    QString imageWithoutAppletApi(QString *whyNot);
+
+    QTemporaryDir m_dir;
+    JdkLocation m_jdk;
+    QString m_home;   // the machine's JDK
+    QString m_viewer; // the bundled viewer, in a folder with spaces and quotes
+    QString m_image;  // made once: m_home without the Applet API
+    QString m_imageProblem;
 };
+
+void TstCompileE2e::initTestCase()
+{
+    m_jdk = findJdk();
+    m_home = jdkHome(m_jdk.javacDir);
+    // The viewer and its jars as installed: a folder of their own, here one whose name
+    // needs quoting wherever it is written.
+    m_viewer = m_dir.filePath("viewer \"it's\" here");
+    QVERIFY(QDir().mkpath(m_viewer));
+    for (const char *file : {"appletviewer", "rukoviewer.jar", "applet-api.jar"}) {
+        const QString from = QStringLiteral(RUKO_BUILD_DIR "/") + QLatin1String(file);
+        if (QFileInfo::exists(from))
+            QVERIFY(QFile::copy(from, m_viewer + "/" + QLatin1String(file)));
+    }
+}
+
+QString TstCompileE2e::imageWithoutAppletApi(QString *whyNot)
+{
+    if (m_image.isEmpty() && m_imageProblem.isEmpty()) {
+        const QString jlink = m_home + "/bin/jlink";
+        const QString jmods = m_home + "/jmods";
+        if (m_home.isEmpty() || !QFileInfo(jlink).isExecutable() || !QFileInfo(jmods).isDir()) {
+            m_imageProblem = "jlink or the jmods of the JDK are missing: " + jlink + ", " + jmods;
+        } else {
+            // The four classes of java.applet and JApplet leave; the nested classes keep the
+            // package, which java.desktop exports, so jlink accepts the image.
+            const QString image = m_dir.filePath("jdk-without-applets");
+            QString output;
+            if (!run(jlink,
+                     {"--module-path", jmods, "--add-modules",
+                      "java.desktop,jdk.compiler,jdk.zipfs", "--exclude-resources",
+                      "/java.desktop/java/applet/Applet.class,"
+                      "/java.desktop/java/applet/AppletContext.class,"
+                      "/java.desktop/java/applet/AppletStub.class,"
+                      "/java.desktop/java/applet/AudioClip.class,"
+                      "glob:/java.desktop/javax/swing/JApplet*.class",
+                      "--no-header-files", "--no-man-pages", "--output", image},
+                     &output))
+                m_imageProblem = "jlink failed: " + output;
+            else
+                m_image = image;
+        }
+    }
+    *whyNot = m_imageProblem;
+    return m_image;
+}
+
+void TstCompileE2e::appletOnEachJdk_data()
+{
+    // The JDK chosen for javac: the machine's, the image of it without the Applet API, a
+    // path, or "other:" one of those behind a folder of its own whose java and javac note
+    // their use (and "other26:" one whose release file says JDK 26).
+    QTest::addColumn<QString>("jdk");
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("api"); // where the applet's Applet API comes from
+    QTest::addColumn<QStringList>("lines");
+    const QString jdkApplet = "jrt:/java.desktop/java/applet/Applet.class";
+    const QString ourApplet = "/applet-api.jar!/java/applet/Applet.class";
+    QTest::newRow("JDK 17: its own Applet API")
+        << "machine" << kPlainApplet << jdkApplet << QStringList();
+    QTest::newRow("no Applet API: Applet") << "image" << kPlainApplet << ourApplet << QStringList();
+    QTest::newRow("no Applet API: JApplet")
+        << "image" << kSwingApplet << "/applet-api.jar!/javax/swing/JApplet.class" << QStringList();
+    QTest::newRow("no Applet API: parameters and sound")
+        << "image" << kParamSoundApplet << ourApplet << QStringList{"width=300", "clip=true"};
+    QTest::newRow("JDK 26 by its release file")
+        << "other26:image" << kPlainApplet << ourApplet << QStringList();
+    QTest::newRow("a JDK other than the viewer's")
+        << "other:machine" << kPlainApplet << jdkApplet << QStringList();
+    QTest::newRow("Temurin 25") << "/usr/lib/jvm/temurin-25-jdk-amd64" << kPlainApplet << jdkApplet
+                                << QStringList{"class=69"};
+}
+
+void TstCompileE2e::appletOnEachJdk()
+{
+    QFETCH(QString, jdk);
+    QFETCH(QString, source);
+    QFETCH(QString, api);
+    QFETCH(QStringList, lines);
+    if (m_home.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    const bool ours = !api.startsWith("jrt:");
+    if (ours && !QFileInfo(m_viewer + "/applet-api.jar").isFile())
+        QSKIP("applet-api.jar was not built: it needs a JDK 17 or later to build");
+    QTemporaryDir dir;
+    const QString calls = dir.filePath("calls.log");
+    const QString other = jdk.section(':', 0, 0);
+    QString base = jdk.section(':', -1); // the JDK that runs in the end
+    if (base == "machine") {
+        base = m_home;
+    } else if (base == "image") {
+        QString whyNot;
+        base = imageWithoutAppletApi(&whyNot);
+        if (base.isEmpty())
+            QSKIP(qPrintable(whyNot));
+    } else if (!QFileInfo(base + "/bin/javac").isExecutable()) {
+        QSKIP(qPrintable(base +
+                         " is not on this machine (scripts/install-deps does not install it)"));
+    }
+    QString home = base;
+    if (other != jdk) {
+        home = canonical(dir.path()) + "/other-jdk";
+        QVERIFY(QDir().mkpath(home + "/bin"));
+        for (const QString tool : {"java", "javac"}) {
+            const QString path = home + "/bin/" + tool;
+            writeBytes(
+                path, QStringLiteral("#!/bin/sh\necho \"%1 $*\" >> '%2'\nexec '%3/bin/%1' \"$@\"\n")
+                          .arg(tool, calls, base)
+                          .toUtf8());
+            QVERIFY(QFile(path).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+        }
+        if (other == "other26")
+            writeBytes(home + "/release", "JAVA_VERSION=\"26\"\n");
+    }
+
+    const QString src = dir.filePath("My Applets");
+    QVERIFY(QDir().mkpath(src));
+    writeBytes(src + "/beep.wav", beepWav());
+    const QString marker = dir.filePath("marker.txt");
+    ChildStarter starter;
+    starter.log = dir.filePath("console.log");
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    Form1Options options;
+    options.dialogs = &dialogs;
+    options.msgBox = &msg;
+    options.starter = &starter;
+    options.settingsDir = dir.filePath("ruko");
+    Form1 form(options);
+    form.javaBuild().setConsoleProgram(QStringLiteral(RUKO_BUILD_DIR "/rukojava-console"));
+    EditorState &st = form.state();
+    st.jset = 1;
+    st.jdir = home + "/bin";
+    st.vset = 1;
+    st.vdir = m_viewer;
+    st.aph = 200;
+    st.apw = 300;
+
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.text1().setText(source.replace("\n", "\r\n") +
+                         QString::fromUtf8(kReport).arg(marker).replace("\n", "\r\n"));
+    dialogs.fileAnswers = {src + "/Hello.java"};
+    QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
+    QCOMPARE(starter.calls.size(), 1);
+    const QProcessEnvironment &env = starter.calls[0].environment;
+    QCOMPARE(env.value("JAVA_HOME"), home);
+    QCOMPARE(env.contains("JDK_JAVAC_OPTIONS"), ours);
+
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(marker), qPrintable(readBytes(starter.log)), 60000);
+    const QStringList report = QString::fromUtf8(readBytes(marker)).split('\n');
+    qInfo("%s", qPrintable(report.join(" | ")));
+    const QString apiLine = report.filter(QRegularExpression("^api=")).value(0);
+    QVERIFY2(ours ? apiLine.startsWith("api=jar:file:") && apiLine.endsWith(api)
+                  : apiLine == "api=" + api,
+             qPrintable(apiLine));
+    // The chosen JDK runs the applet, compiled for a newer release than the viewer.
+    QVERIFY2(report.contains("java=" + canonical(base)), qPrintable(report.join('\n')));
+    const int classVersion = report.filter(QRegularExpression("^class=")).value(0).mid(6).toInt();
+    const int viewerVersion = report.filter(QRegularExpression("^viewer=")).value(0).mid(7).toInt();
+    QVERIFY2(classVersion > viewerVersion, qPrintable(report.join('\n')));
+    for (const QString &line : lines)
+        QVERIFY2(report.contains(line), qPrintable(line));
+    const QByteArray used = readBytes(calls);
+    if (other == "other")
+        QVERIFY2(used.contains("rukoviewer.Main Hello.html"), used.constData());
+    if (other == "other26") {
+        // The release file told the editor and the launcher alike: nobody asked java.
+        QVERIFY2(!used.contains("--has-applet-api"), used.constData());
+        QVERIFY2(
+            used.contains(("java --patch-module java.desktop=" + m_viewer +
+                           "/applet-api.jar --add-exports java.desktop/java.applet=ALL-UNNAMED")
+                              .toUtf8()),
+            used.constData());
+    }
+}
 
 void TstCompileE2e::compileAndRunAnApplet()
 {

@@ -5,6 +5,7 @@
 #include "core/numbers.h"
 #include "form4.h"
 #include "pagekeeper.h"
+#include "jdkenvironment.h"
 #include "platform/commondialog.h"
 #include "platform/msgbox.h"
 #include "platform/programstarter.h"
@@ -253,6 +254,9 @@ void JavaBuild::startScript(const QString &folder)
     QProcessEnvironment environment;
     if (m_environmentHook)
         m_environmentHook(environment);
+    // The chosen JDK runs the applet too, with our Applet API where it has none.
+    addJdkVariables(environment, m_state.jdir, m_state.vdir,
+                    QCoreApplication::applicationDirPath());
     QString error;
     if (!m_starter.start(command.program, command.arguments, folder, environment, &error))
         tell(QStringLiteral("プログラムを起動できませんでした。\n%1\n%2")

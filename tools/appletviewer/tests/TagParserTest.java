@@ -1,10 +1,23 @@
 package rukoviewer;
 
+import java.awt.Dimension;
+import java.awt.Point;
+import java.awt.Rectangle;
+import java.io.ByteArrayOutputStream;
+import java.io.PrintStream;
+import java.net.InetAddress;
+import java.net.ServerSocket;
+import java.net.SocketTimeoutException;
+import java.net.URL;
+import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
 import java.util.Map;
 
-/** Table test of the applet tag parser; exits non-zero on the first page that reads wrong. */
+/**
+ * Table tests of the applet tag parser and the viewer's rules for hostile pages; exits non-zero
+ * when any case reads wrong.
+ */
 public final class TagParserTest
 {
     private TagParserTest() {}
@@ -36,7 +49,7 @@ public final class TagParserTest
         {{"no applet"}, {"<html><object code=X></object><p>applet</p></html>"}},
     };
 
-    public static void main(String[] args)
+    public static void main(String[] args) throws Exception
     {
         int failures = 0;
         for (String[][] c : CASES) {
@@ -64,7 +77,113 @@ public final class TagParserTest
             }
         }
         failures += checkTag();
+        failures += checkHostile();
         System.exit(failures == 0 ? 0 : 1);
+    }
+
+    private static int check(String name, Object got, Object expected)
+    {
+        boolean ok = String.valueOf(expected).equals(String.valueOf(got));
+        System.out.println((ok ? "PASS " : "FAIL ") + name +
+                           (ok ? "" : ": got " + got + ", expected " + expected));
+        return ok ? 0 : 1;
+    }
+
+    /** Pages made to hurt: endless entities and tags, addresses on other machines. */
+    private static int checkHostile() throws Exception
+    {
+        int failures = 0;
+
+        // A million '&' in a value: read in one pass, whatever the JIT has warmed up.
+        String amps = "&".repeat(1_000_000);
+        long start = System.nanoTime();
+        List<AppletTag> tags =
+            TagParser.parse("<applet code=A><param name=p value=\"" + amps + "&amp;\"></applet>");
+        long millis = (System.nanoTime() - start) / 1_000_000;
+        failures += check("1M '&' decoded", tags.get(0).parameter("p").equals(amps + "&"), true);
+        failures += check("1M '&' in well under a second (" + millis + " ms)", millis < 500, true);
+        failures += check("longest entity", TagParser.decodeEntities("&#x10FFFF;&#x110000;"),
+                          new String(Character.toChars(0x10FFFF)) + "&#x110000;");
+
+        // A thousand tags: the first read whole, the rest counted, the first few named.
+        StringBuilder page = new StringBuilder();
+        for (int i = 0; i < 1000; i++) {
+            page.append("<applet code=A").append(i).append(".class width=10 height=10>");
+        }
+        TagParser.Tags many = TagParser.parse(page.toString(), Viewer.MAX_APPLETS);
+        failures += check("tags read", many.read.size(), Viewer.MAX_APPLETS);
+        failures += check("last tag read", many.read.get(31).code(), "A31.class");
+        failures += check("tags past the limit", many.pastLimit, 1000 - Viewer.MAX_APPLETS);
+        failures += check("named past the limit", many.namedPastLimit.size(),
+                          TagParser.NAMED_PAST_LIMIT);
+        failures += check("first named", many.namedPastLimit.get(0), "A32.class");
+
+        // Only this machine's files; file://host/ is fetched by FTP.
+        String[][] local = {
+            {"file:/tmp/a.html", "true"},           {"file:///tmp/a.html", "true"},
+            {"file://localhost/tmp/", "true"},      {"FILE://LocalHost/tmp/", "true"},
+            {"file://127.0.0.1/tmp/", "false"},     {"file://example.org/x.jar", "false"},
+            {"file://127.0.0.1:21/page.html", "false"}, {"http://localhost/a.html", "false"},
+            {"jar:file:/tmp/a.jar!/", "false"},
+        };
+        for (String[] row : local) {
+            failures += check("local " + row[0], Viewer.isLocal(new URL(row[0])), row[1]);
+        }
+        URL folder = new URL("file:/home/%E3%83%A6%E3%83%BC%E3%82%B6%E3%83%BC/My%20Applets/");
+        failures += check("shown folder", Viewer.shown(folder), "/home/ユーザー/My Applets/");
+        failures +=
+            check("shown as written", Viewer.shown(new URL("file:/a b/100%/")), "/a b/100%/");
+        failures += check("shown with host", Viewer.shown(new URL("file://localhost/x/")),
+                          "//localhost/x/");
+
+        // Every window whole on the screen, the cascade starting again at the top.
+        Rectangle screen = new Rectangle(0, 20, 1280, 1004);
+        Dimension window = new Dimension(316, 250);
+        boolean allOnScreen = true;
+        for (int i = 0; i < Viewer.MAX_APPLETS; i++) {
+            Point at = Viewer.place(i, window, screen);
+            allOnScreen &= screen.contains(new Rectangle(at, window));
+        }
+        failures += check("cascade on screen", allOnScreen, true);
+        failures += check("second window", Viewer.place(1, window, screen), new Point(30, 50));
+        failures += check("cascade wraps", Viewer.place(26, window, screen), new Point(0, 20));
+        failures += check("larger than the screen",
+                          Viewer.place(5, new Dimension(2000, 50), screen), new Point(0, 20));
+
+        // Pages on other machines: refused for being remote, before any connection. Java would
+        // fetch them by FTP: on port 21 for 127.0.0.1, and for a named host through the FTP
+        // proxy, which here is a listener on this machine that must see nothing.
+        try (ServerSocket listener = new ServerSocket(0, 50, InetAddress.getLoopbackAddress())) {
+            listener.setSoTimeout(300);
+            System.setProperty("ftp.proxyHost", listener.getInetAddress().getHostAddress());
+            System.setProperty("ftp.proxyPort", String.valueOf(listener.getLocalPort()));
+            System.setProperty("ftp.nonProxyHosts", "none.invalid");
+            for (String address : new String[] {"file://127.0.0.1/page.html",
+                                                "file://applets.invalid/page.html"}) {
+                ByteArrayOutputStream err = new ByteArrayOutputStream();
+                PrintStream stderr = System.err;
+                System.setErr(new PrintStream(err, true, StandardCharsets.UTF_8));
+                int[] status = {-1};
+                Thread viewer = new Thread(() -> status[0] = Viewer.run(List.of(address), null));
+                viewer.setDaemon(true);
+                viewer.start();
+                viewer.join(5000);
+                System.setErr(stderr);
+                failures += check(address + " refused", status[0], 1);
+                failures += check(address + " refused as remote",
+                                  err.toString(StandardCharsets.UTF_8).contains(Viewer.NOT_LOCAL),
+                                  true);
+                boolean connected;
+                try {
+                    listener.accept().close();
+                    connected = true;
+                } catch (SocketTimeoutException e) {
+                    connected = false;
+                }
+                failures += check(address + " without a connection", connected, false);
+            }
+        }
+        return failures;
     }
 
     /** Class name, sizes and parameter lookup of one tag. */
@@ -87,6 +206,14 @@ public final class TagParserTest
             {"size read",
              String.valueOf(TagParser.parse("<applet code=A width=' 42 '>").get(0).size("width")),
              "42"},
+            {"size before />",
+             String.valueOf(TagParser.parse("<applet code=A height=200/>").get(0).size("height")),
+             "200"},
+            {"size in px",
+             String.valueOf(TagParser.parse("<applet width=200px>").get(0).size("width")), "200"},
+            {"size too large",
+             String.valueOf(TagParser.parse("<applet width=99999999999>").get(0).size("width")),
+             "-1"},
         };
         int failures = 0;
         for (String[] check : checks) {

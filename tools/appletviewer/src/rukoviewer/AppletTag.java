@@ -46,18 +46,28 @@ final class AppletTag
         return value != null ? value : attributes.get(key);
     }
 
-    /** The size attribute as a positive number, or -1 when it is missing or not one. */
+    /**
+     * The size attribute as a positive number, or -1 when it is missing or not one. Read as
+     * browsers read a length: the digits at its start, so "200/" (from height=200/>) and "200px"
+     * read 200.
+     */
     int size(String name)
     {
         String text = attribute(name);
         if (text == null) {
             return -1;
         }
+        text = text.trim();
+        int end = text.startsWith("+") ? 1 : 0;
+        int start = end;
+        while (end < text.length() && text.charAt(end) >= '0' && text.charAt(end) <= '9') {
+            end++;
+        }
         try {
-            int value = Integer.parseInt(text.trim());
+            int value = Integer.parseInt(text.substring(start, end));
             return value > 0 ? value : -1;
         } catch (NumberFormatException e) {
-            return -1;
+            return -1; // no digits, or more than an int holds
         }
     }
 }

@@ -5,9 +5,11 @@ import java.applet.AppletContext;
 import java.applet.AppletStub;
 import java.applet.AudioClip;
 import java.awt.BorderLayout;
+import java.awt.Component;
 import java.awt.Dimension;
 import java.awt.EventQueue;
 import java.awt.Frame;
+import java.awt.GraphicsEnvironment;
 import java.awt.Image;
 import java.awt.Label;
 import java.awt.Panel;
@@ -26,26 +28,50 @@ import java.util.Enumeration;
 import java.util.Iterator;
 import java.util.List;
 import java.util.Objects;
+import java.util.concurrent.CountDownLatch;
+import java.util.concurrent.TimeUnit;
 
-/** The window of one applet tag, and the applet's stub and context. */
-@SuppressWarnings("removal") // the Applet API is what this program shows
+/**
+ * The window of one applet tag, and the applet's stub and context. The window is made and shown
+ * at once; the applet is loaded, initialised, started, stopped and destroyed on threads of its
+ * own, so that an applet that never returns leaves every window working.
+ */
+@SuppressWarnings({"removal", "deprecation"}) // the Applet API is what this program shows
 final class AppletWindow extends Frame implements AppletStub, AppletContext
 {
     private static final long serialVersionUID = 1L;
 
+    // After a close, how long the applet's own thread may take to stop and destroy it before
+    // another thread does; and how long those calls may take before the window counts as closed.
+    private static final long OWN_THREAD_MILLIS = 300;
+    private static final long STOP_MILLIS = 2000;
+
     private final transient Viewer.Page page;
     private final transient AppletTag tag;
     private final Label status = new Label(" ");
-    private transient URL codeBase;
-    private Applet applet;
+    private final Panel placeholder = new Panel();
+    private final transient ThreadGroup group;
+    private transient Thread lifecycle;
+    private transient volatile URL codeBase;
+    private volatile Applet applet;
     private volatile boolean active;
     private String lastReported;
+
+    // The life cycle; the flags change under `phase`.
+    private final transient Object phase = new Object();
+    private boolean closing;
+    private boolean initCalled;
+    private boolean startCalled;
+    private boolean finishing;
+    private final transient CountDownLatch closeRequested = new CountDownLatch(1);
+    private final transient CountDownLatch ended = new CountDownLatch(1);
 
     AppletWindow(Viewer.Page page, AppletTag tag)
     {
         super("Applet Viewer: " + tag.code());
         this.page = page;
         this.tag = tag;
+        group = new ThreadGroup("applet " + tag.code());
         page.windows.add(this);
         setLayout(new BorderLayout());
         add(status, BorderLayout.SOUTH);
@@ -53,6 +79,11 @@ final class AppletWindow extends Frame implements AppletStub, AppletContext
             @Override public void windowClosing(WindowEvent e)
             {
                 close();
+            }
+
+            @Override public void windowActivated(WindowEvent e)
+            {
+                focusApplet();
             }
         });
     }
@@ -75,40 +106,114 @@ final class AppletWindow extends Frame implements AppletStub, AppletContext
         return fallback;
     }
 
-    /** Loads the applet, shows the window, then init and start. */
+    /** Shows the window at its place (on the event thread), then starts the applet's thread. */
     void open(int index)
     {
         Dimension size = new Dimension(size("width", AppletTag.DEFAULT_WIDTH),
                                        size("height", AppletTag.DEFAULT_HEIGHT));
-        String problem = load();
-        if (applet != null) {
-            applet.setStub(this);
-            applet.setPreferredSize(size);
-            add(applet, BorderLayout.CENTER);
-        } else {
-            Panel empty = new Panel();
-            empty.setPreferredSize(size);
-            add(empty, BorderLayout.CENTER);
-        }
+        placeholder.setPreferredSize(size);
+        add(placeholder, BorderLayout.CENTER);
         pack();
-        setLocation(30 * index, 30 * index);
+        setLocation(Viewer.place(
+            index, getSize(),
+            GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds()));
         setVisible(true);
-        if (applet == null) {
-            showFailure(problem);
-            return;
+        lifecycle = new Thread(group, () -> live(size), "applet " + label());
+        lifecycle.setDaemon(true);
+        lifecycle.start();
+    }
+
+    /** The applet's own thread: load, init, start; then, once the window closes, stop, destroy. */
+    private void live(Dimension size)
+    {
+        try {
+            String problem = load();
+            Applet made = applet;
+            if (made == null) {
+                showFailure(problem);
+                return;
+            }
+            made.setStub(this);
+            EventQueue.invokeAndWait(() -> {
+                if (!isDisplayable()) {
+                    return;
+                }
+                remove(placeholder);
+                made.setPreferredSize(size);
+                add(made, BorderLayout.CENTER);
+                validate();
+                if (isFocused()) {
+                    focusApplet();
+                }
+            });
+            synchronized (phase) {
+                if (closing) {
+                    return;
+                }
+                initCalled = true;
+            }
+            try {
+                made.init();
+            } catch (Throwable t) {
+                report("init", t);
+                closeRequested.await();
+                return;
+            }
+            EventQueue.invokeLater(this::validate);
+            synchronized (phase) {
+                if (closing) {
+                    return;
+                }
+                startCalled = true;
+                active = true;
+            }
+            try {
+                made.start();
+            } catch (Throwable t) {
+                report("start", t);
+            }
+            closeRequested.await();
+        } catch (InterruptedException e) {
+            // Closed: finish below.
+        } catch (InvocationTargetException e) {
+            report("load", e.getCause());
+        } finally {
+            finish();
+        }
+    }
+
+    /** Stops and destroys the applet, once, as far as it got going. */
+    private void finish()
+    {
+        boolean stop;
+        boolean destroy;
+        synchronized (phase) {
+            if (finishing) {
+                return;
+            }
+            finishing = true;
+            stop = startCalled;
+            destroy = initCalled;
         }
         try {
-            applet.init();
-        } catch (Throwable t) {
-            report("init", t);
-            return;
-        }
-        validate();
-        try {
-            active = true;
-            applet.start();
-        } catch (Throwable t) {
-            report("start", t);
+            Applet a = applet;
+            if (stop) {
+                active = false;
+                try {
+                    a.stop();
+                } catch (Throwable t) {
+                    report("stop", t);
+                }
+            }
+            if (destroy) {
+                try {
+                    a.destroy();
+                } catch (Throwable t) {
+                    report("destroy", t);
+                }
+            }
+        } finally {
+            ended.countDown();
         }
     }
 
@@ -147,7 +252,7 @@ final class AppletWindow extends Frame implements AppletStub, AppletContext
         } catch (MalformedURLException e) {
             return "load: bad codebase or archive: " + e.getMessage();
         } catch (ClassNotFoundException e) {
-            return "load: class " + name + " not found in " + codeBase;
+            return "load: class " + name + " not found in " + Viewer.shown(codeBase);
         } catch (NoSuchMethodException e) {
             return "load: " + name + " has no public constructor without arguments";
         } catch (InvocationTargetException e) {
@@ -161,7 +266,7 @@ final class AppletWindow extends Frame implements AppletStub, AppletContext
 
     private void showFailure(String message)
     {
-        status.setText(message);
+        EventQueue.invokeLater(() -> status.setText(message));
         Viewer.warn(label() + ": " + message);
     }
 
@@ -181,24 +286,56 @@ final class AppletWindow extends Frame implements AppletStub, AppletContext
         Viewer.warn(label() + ": " + message);
     }
 
-    private void close()
+    /** Keys go to the applet, unless a component of its own already has them. */
+    private void focusApplet()
     {
-        if (applet != null) {
-            try {
-                active = false;
-                applet.stop();
-            } catch (Throwable t) {
-                report("stop", t);
-            }
-            try {
-                applet.destroy();
-            } catch (Throwable t) {
-                report("destroy", t);
+        Applet a = applet;
+        if (a == null || a.getParent() != this) {
+            return;
+        }
+        Component owner = getFocusOwner();
+        for (Component c = owner; c != null; c = c.getParent()) {
+            if (c == a) {
+                return;
             }
         }
+        a.requestFocusInWindow();
+    }
+
+    /**
+     * Closes the window at once; the applet is stopped and destroyed on its own thread, or on
+     * another one when its own is still busy, and the window counts as closed when that is done
+     * or has taken too long.
+     */
+    private void close()
+    {
+        synchronized (phase) {
+            if (closing) {
+                return;
+            }
+            closing = true;
+        }
+        active = false;
         page.windows.remove(this);
         dispose();
-        Viewer.closed(this);
+        closeRequested.countDown();
+        Thread closer = new Thread(group, () -> {
+            try {
+                if (!ended.await(OWN_THREAD_MILLIS, TimeUnit.MILLISECONDS)) {
+                    Thread stopper = new Thread(group, this::finish, "stop " + label());
+                    stopper.setDaemon(true);
+                    stopper.start();
+                    lifecycle.interrupt();
+                    ended.await(STOP_MILLIS, TimeUnit.MILLISECONDS);
+                }
+            } catch (InterruptedException e) {
+                Thread.currentThread().interrupt();
+            } finally {
+                Viewer.closed(this);
+            }
+        }, "close " + label());
+        closer.setDaemon(true);
+        closer.start();
     }
 
     // AppletStub

@@ -1,15 +1,42 @@
 package rukoviewer;
 
+import java.io.IOException;
+import java.net.URISyntaxException;
+import java.nio.file.Files;
+import java.nio.file.Path;
+import java.nio.file.Paths;
+import java.security.CodeSource;
 import java.util.ArrayList;
+import java.util.Arrays;
 import java.util.List;
+import java.util.Optional;
 
-/** Command line of the applet viewer; checks for the Applet API before anything uses it. */
+/**
+ * Command line of the applet viewer; checks for the Applet API before anything uses it, and
+ * where this Java runtime has none, runs the viewer again with ours patched into java.desktop.
+ */
 public final class Main
 {
     private Main() {}
 
     static final String USAGE =
         "usage: appletviewer [-encoding ENCODING] [-J<java option>] page.html|url ...";
+
+    /** Exit status when this runtime has no Applet API (and ours cannot be given to it). */
+    static final int NO_APPLET_API = 3;
+
+    /** Our Applet API, beside the viewer's jar. */
+    static final String API_JAR = "applet-api.jar";
+
+    // Set on the viewer started again with our API, so that it is never started a third time.
+    private static final String PATCHED = "rukoviewer.patched";
+
+    /** The java options that put our Applet API into java.desktop and open its package. */
+    static List<String> apiOptions(Path jar)
+    {
+        return List.of("--patch-module", "java.desktop=" + jar, "--add-exports",
+                       "java.desktop/java.applet=ALL-UNNAMED");
+    }
 
     public static void main(String[] args)
     {
@@ -24,6 +51,10 @@ public final class Main
                 encoding = args[i];
             } else if (a.equals("-debug")) {
                 System.err.println("appletviewer: -debug is not supported; ignored");
+            } else if (a.equals("--has-applet-api")) {
+                // For the editor: 0 when this runtime brings its own Applet API, NO_APPLET_API
+                // when ours would serve, 4 when there is not even a java.desktop to put it in.
+                System.exit(hasAppletApi() ? 0 : hasDesktop() ? NO_APPLET_API : 4);
             } else if (a.equals("--")) {
                 while (++i < args.length) {
                     pages.add(args[i]);
@@ -37,15 +68,85 @@ public final class Main
         if (pages.isEmpty()) {
             usage("no page given");
         }
-        try {
-            Class.forName("java.applet.Applet", false, Main.class.getClassLoader());
-        } catch (ClassNotFoundException | LinkageError e) {
-            System.err.println(
-                "appletviewer: this Java runtime (" + Runtime.version() +
-                ") has no Applet API; run the viewer with JDK 17 to 25 (set JAVA_HOME)");
-            System.exit(3);
+        if (!hasAppletApi()) {
+            System.exit(runWithOurApi());
+        }
+        if (Boolean.getBoolean(PATCHED)) {
+            // Started by a viewer without the API: end with it, even when it is killed.
+            ProcessHandle.current().parent().ifPresent(
+                parent -> parent.onExit().thenRun(() -> Runtime.getRuntime().halt(1)));
         }
         System.exit(Viewer.run(pages, encoding));
+    }
+
+    static boolean hasAppletApi()
+    {
+        try {
+            Class.forName("java.applet.Applet", false, Main.class.getClassLoader());
+            Class.forName("javax.swing.JApplet", false, Main.class.getClassLoader());
+            return true;
+        } catch (ClassNotFoundException | LinkageError e) {
+            return false;
+        }
+    }
+
+    private static boolean hasDesktop()
+    {
+        return ModuleLayer.boot().findModule("java.desktop").isPresent();
+    }
+
+    /**
+     * Runs this viewer again, on the same java with the same arguments, with our Applet API;
+     * returns its exit status. The launcher gives the options itself where the JDK's release
+     * file says it has no API; this covers the runtimes that do not say (a jlink image).
+     */
+    private static int runWithOurApi()
+    {
+        String version = "this Java runtime (" + Runtime.version() + ") has no Applet API";
+        if (!hasDesktop()) {
+            return noApi(version + " and no java.desktop module; use a full JDK (set JAVA_HOME)");
+        }
+        Optional<Path> jar = ownFolder().map(folder -> folder.resolve(API_JAR));
+        if (Boolean.getBoolean(PATCHED) || jar.isEmpty() || !Files.isRegularFile(jar.get())) {
+            return noApi(version + ", and " + API_JAR + " beside the viewer could not supply one");
+        }
+        ProcessHandle.Info info = ProcessHandle.current().info();
+        if (info.command().isEmpty() || info.arguments().isEmpty()) {
+            return noApi(version + ", and the viewer cannot start java again with " + API_JAR);
+        }
+        List<String> command = new ArrayList<>();
+        command.add(info.command().get());
+        command.addAll(apiOptions(jar.get()));
+        command.add("-D" + PATCHED + "=true");
+        command.addAll(Arrays.asList(info.arguments().get()));
+        try {
+            Process viewer = new ProcessBuilder(command).inheritIO().start();
+            Runtime.getRuntime().addShutdownHook(new Thread(viewer::destroy));
+            return viewer.waitFor();
+        } catch (IOException e) {
+            return noApi(version + ", and java could not be started again: " + e.getMessage());
+        } catch (InterruptedException e) {
+            return 1;
+        }
+    }
+
+    private static int noApi(String message)
+    {
+        System.err.println("appletviewer: " + message);
+        return NO_APPLET_API;
+    }
+
+    private static Optional<Path> ownFolder()
+    {
+        CodeSource source = Main.class.getProtectionDomain().getCodeSource();
+        if (source == null || source.getLocation() == null) {
+            return Optional.empty();
+        }
+        try {
+            return Optional.ofNullable(Paths.get(source.getLocation().toURI()).getParent());
+        } catch (URISyntaxException | IllegalArgumentException e) {
+            return Optional.empty();
+        }
     }
 
     private static void usage(String problem)

@@ -14,9 +14,24 @@ final class TagParser
 {
     private TagParser() {}
 
-    static List<AppletTag> parse(String html)
+    /** How many tags past the limit are named by their code. */
+    static final int NAMED_PAST_LIMIT = 20;
+
+    /** The applet tags of a page: up to a limit read whole, the rest only counted. */
+    static final class Tags
     {
-        List<AppletTag> tags = new ArrayList<>();
+        final List<AppletTag> read = new ArrayList<>();
+        int pastLimit;
+        /** The code attributes of the first tags past the limit (null for a tag without one). */
+        final List<String> namedPastLimit = new ArrayList<>();
+    }
+
+    static List<AppletTag> parse(String html) { return parse(html, Integer.MAX_VALUE).read; }
+
+    /** Reads at most limit tags whole: a page of endless tags costs no more than its text. */
+    static Tags parse(String html, int limit)
+    {
+        Tags tags = new Tags();
         AppletTag current = null;
         int i = 0;
         int n = html.length();
@@ -47,9 +62,15 @@ final class TagParser
             Map<String, String> attributes = new LinkedHashMap<>();
             i = readAttributes(html, p, attributes);
             if (name.equals("applet")) {
-                current = closing ? null : new AppletTag(attributes);
-                if (current != null) {
-                    tags.add(current);
+                current = null;
+                if (!closing && tags.read.size() < limit) {
+                    current = new AppletTag(attributes);
+                    tags.read.add(current);
+                } else if (!closing) {
+                    if (tags.namedPastLimit.size() < NAMED_PAST_LIMIT) {
+                        tags.namedPastLimit.add(attributes.get("code"));
+                    }
+                    tags.pastLimit++;
                 }
             } else if (name.equals("param") && !closing && current != null) {
                 String paramName = attributes.get("name");
@@ -119,6 +140,8 @@ final class TagParser
         }
     }
 
+    private static final int MAX_ENTITY = 10; // from '&' to ';'
+
     static String decodeEntities(String s)
     {
         if (s.indexOf('&') < 0) {
@@ -128,8 +151,18 @@ final class TagParser
         int i = 0;
         while (i < s.length()) {
             char c = s.charAt(i);
-            int semi = c == '&' ? s.indexOf(';', i) : -1;
-            if (semi > i + 1 && semi - i <= 10) {
+            // The longest entity read is "&#x10FFFF;": look no further for its ';', so that a
+            // value of many '&' costs its length, not its length squared.
+            int semi = -1;
+            if (c == '&') {
+                for (int j = i + 1; j < s.length() && j - i <= MAX_ENTITY; j++) {
+                    if (s.charAt(j) == ';') {
+                        semi = j;
+                        break;
+                    }
+                }
+            }
+            if (semi > i + 1) {
                 String entity = s.substring(i + 1, semi);
                 String text = entity(entity);
                 if (text != null) {

@@ -1,7 +1,11 @@
 package rukoviewer;
 
+import java.awt.Dimension;
 import java.awt.EventQueue;
 import java.awt.GraphicsEnvironment;
+import java.awt.Point;
+import java.awt.Rectangle;
+import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
 import java.lang.reflect.InvocationTargetException;
@@ -11,12 +15,14 @@ import java.net.URL;
 import java.net.URLClassLoader;
 import java.nio.charset.Charset;
 import java.nio.charset.IllegalCharsetNameException;
+import java.nio.charset.StandardCharsets;
 import java.nio.charset.UnsupportedCharsetException;
 import java.nio.file.Paths;
 import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.CopyOnWriteArrayList;
 import java.util.regex.Pattern;
 
 /** Opens a window for every applet tag of the pages; ends when the last one closes. */
@@ -25,6 +31,13 @@ final class Viewer
     private Viewer() {}
 
     private static final Pattern URL_SCHEME = Pattern.compile("^[A-Za-z][A-Za-z0-9+.-]+:.*");
+
+    /** At most this many windows, whatever the pages hold. */
+    static final int MAX_APPLETS = 32;
+
+    /** Each window further right and down than the one before, by this much. */
+    static final int CASCADE = 30;
+
     private static final List<AppletWindow> open = new ArrayList<>();
     private static final Map<String, List<AppletWindow>> byLoader = new HashMap<>();
     private static int loaders;
@@ -34,7 +47,8 @@ final class Viewer
     {
         final String name;
         final URL documentBase;
-        final List<AppletWindow> windows = new ArrayList<>();
+        // Read by the applets' threads as the windows come and go.
+        final List<AppletWindow> windows = new CopyOnWriteArrayList<>();
         final Map<String, URLClassLoader> classLoaders = new HashMap<>();
         final Map<String, InputStream> streams = new HashMap<>();
 
@@ -44,7 +58,7 @@ final class Viewer
             this.documentBase = documentBase;
         }
 
-        URLClassLoader loaderFor(URL codeBase, List<URL> archives)
+        synchronized URLClassLoader loaderFor(URL codeBase, List<URL> archives)
         {
             String key = codeBase + " " + archives;
             return classLoaders.computeIfAbsent(key, k -> {
@@ -69,6 +83,9 @@ final class Viewer
         }
         List<Page> pages = new ArrayList<>();
         List<List<AppletTag>> tagsOfPages = new ArrayList<>();
+        int room = MAX_APPLETS;
+        int pastLimit = 0;
+        List<String> namedPastLimit = new ArrayList<>();
         for (String name : pageNames) {
             URL url;
             String html;
@@ -81,13 +98,27 @@ final class Viewer
                 warn("cannot read " + name + ": " + describe(e));
                 continue;
             }
-            List<AppletTag> tags = TagParser.parse(html);
-            if (tags.isEmpty()) {
-                warn("no <applet> tag in " + name);
+            TagParser.Tags tags = TagParser.parse(html, room);
+            room -= tags.read.size();
+            pastLimit += tags.pastLimit;
+            for (String code : tags.namedPastLimit) {
+                if (namedPastLimit.size() < TagParser.NAMED_PAST_LIMIT) {
+                    namedPastLimit.add(code == null ? "(no code)" : code);
+                }
+            }
+            if (tags.read.isEmpty()) {
+                if (tags.pastLimit == 0) {
+                    warn("no <applet> tag in " + name);
+                }
                 continue;
             }
             pages.add(new Page(name, url));
-            tagsOfPages.add(tags);
+            tagsOfPages.add(tags.read);
+        }
+        if (pastLimit > 0) {
+            warn("only " + MAX_APPLETS + " applets are shown at a time; not shown (" + pastLimit +
+                 "): " + String.join(", ", namedPastLimit) +
+                 (pastLimit > namedPastLimit.size() ? ", ..." : ""));
         }
         if (pages.isEmpty()) {
             return 1;
@@ -98,6 +129,7 @@ final class Viewer
         }
         Thread.setDefaultUncaughtExceptionHandler(Viewer::uncaught);
         try {
+            // Only the windows are made here: each applet loads and runs on a thread of its own.
             EventQueue.invokeAndWait(() -> {
                 int index = 0;
                 for (int p = 0; p < pages.size(); p++) {
@@ -108,12 +140,16 @@ final class Viewer
                             continue;
                         }
                         AppletWindow window = new AppletWindow(pages.get(p), tag);
-                        open.add(window);
+                        synchronized (Viewer.class) {
+                            open.add(window);
+                        }
                         window.open(index++);
                     }
                 }
-                if (open.isEmpty()) {
-                    System.exit(1);
+                synchronized (Viewer.class) {
+                    if (open.isEmpty()) {
+                        System.exit(1);
+                    }
                 }
             });
         } catch (InterruptedException e) {
@@ -164,7 +200,60 @@ final class Viewer
         NotLocal() { super(NOT_LOCAL); }
     }
 
-    static boolean isLocal(URL url) { return "file".equalsIgnoreCase(url.getProtocol()); }
+    /**
+     * A file on this machine. Java fetches file://host/... over the network (by FTP), so only
+     * an empty host and localhost count.
+     */
+    static boolean isLocal(URL url)
+    {
+        String host = url.getHost();
+        return "file".equalsIgnoreCase(url.getProtocol()) &&
+            (host == null || host.isEmpty() || host.equalsIgnoreCase("localhost"));
+    }
+
+    /** A file address as the person wrote the folder: /home/ユーザー/My Applets/, not %E3... */
+    static String shown(URL url)
+    {
+        if (url == null || !"file".equalsIgnoreCase(url.getProtocol())) {
+            return String.valueOf(url);
+        }
+        String host = url.getHost();
+        String path = url.getPath();
+        ByteArrayOutputStream bytes = new ByteArrayOutputStream();
+        for (int i = 0; i < path.length(); i++) {
+            char c = path.charAt(i);
+            int hex = c == '%' && i + 2 < path.length() ? hexByte(path, i + 1) : -1;
+            if (hex >= 0) {
+                bytes.write(hex);
+                i += 2;
+            } else {
+                byte[] b = String.valueOf(c).getBytes(StandardCharsets.UTF_8);
+                bytes.write(b, 0, b.length);
+            }
+        }
+        String folder = new String(bytes.toByteArray(), StandardCharsets.UTF_8);
+        return host == null || host.isEmpty() ? folder : "//" + host + folder;
+    }
+
+    private static int hexByte(String s, int at)
+    {
+        int high = Character.digit(s.charAt(at), 16);
+        int low = Character.digit(s.charAt(at + 1), 16);
+        return high < 0 || low < 0 ? -1 : high * 16 + low;
+    }
+
+    /**
+     * Where the index-th window goes: a cascade from the top left of the screen that starts
+     * again at the top before a window would leave it.
+     */
+    static Point place(int index, Dimension window, Rectangle screen)
+    {
+        int roomX = Math.max(0, screen.width - window.width);
+        int roomY = Math.max(0, screen.height - window.height);
+        int steps = Math.min(roomX, roomY) / CASCADE + 1;
+        int offset = CASCADE * (index % steps);
+        return new Point(screen.x + offset, screen.y + offset);
+    }
 
     static URL toUrl(String name) throws IOException, URISyntaxException
     {
@@ -199,10 +288,13 @@ final class Viewer
 
     static void loaderCreated(String loaderName, AppletWindow window)
     {
-        byLoader.computeIfAbsent(loaderName, k -> new ArrayList<>()).add(window);
+        synchronized (byLoader) {
+            byLoader.computeIfAbsent(loaderName, k -> new ArrayList<>()).add(window);
+        }
     }
 
-    static void closed(AppletWindow window)
+    /** The process ends with its last window. */
+    static synchronized void closed(AppletWindow window)
     {
         open.remove(window);
         if (open.isEmpty()) {
@@ -218,8 +310,13 @@ final class Viewer
     outer:
         for (Throwable c = t; c != null; c = c.getCause()) {
             for (StackTraceElement e : c.getStackTrace()) {
-                List<AppletWindow> windows =
-                    e.getClassLoaderName() == null ? null : byLoader.get(e.getClassLoaderName());
+                List<AppletWindow> windows;
+                synchronized (byLoader) {
+                    windows = e.getClassLoaderName() == null
+                                  ? null
+                                  : byLoader.get(e.getClassLoaderName());
+                    windows = windows == null ? null : List.copyOf(windows);
+                }
                 if (windows == null) {
                     continue;
                 }

@@ -1,46 +1,30 @@
 import java.applet.Applet;
 import java.awt.Component;
-import java.awt.Container;
 import java.awt.EventQueue;
 import java.awt.Frame;
 import java.awt.Graphics;
+import java.awt.GraphicsEnvironment;
 import java.awt.Label;
+import java.awt.Rectangle;
 import java.awt.event.WindowEvent;
-import java.io.IOException;
-import java.nio.charset.StandardCharsets;
-import java.nio.file.Files;
-import java.nio.file.Path;
-import java.nio.file.Paths;
-import java.nio.file.StandardCopyOption;
 
 /**
- * Writes its param to a marker file from init(); once shown and painted, waits for the other
- * windows' status lines, writes what every window shows, and closes them all.
+ * Writes its param to a marker file from init(); once shown and painted, waits until every
+ * window has settled (its applet started, or a failure in its status line, and the status the
+ * param "wait" names, if any), writes what every window shows, and closes them all.
  */
 public class ParamApplet extends Applet
 {
     private String message;
     private boolean painted;
 
-    private void write(String name, String text)
-    {
-        try {
-            Path dir = Paths.get(getParameter("out"));
-            Path tmp = dir.resolve(name + ".tmp");
-            Files.write(tmp, text.getBytes(StandardCharsets.UTF_8));
-            Files.move(tmp, dir.resolve(name), StandardCopyOption.ATOMIC_MOVE);
-        } catch (IOException e) {
-            throw new RuntimeException(e);
-        }
-    }
+    private void write(String name, String text) { Marker.write(getParameter("out"), name, text); }
 
     @Override public void init()
     {
         message = getParameter("Message");
-        write("init.txt", "message=" + message +
-                              "\nhello=" + (getAppletContext().getApplet("HELLO") != null) +
-                              "\ndocbase=" + getDocumentBase() + "\ncodebase=" + getCodeBase() +
-                              "\nactive=" + isActive() + "\n");
+        write("init.txt", "message=" + message + "\ndocbase=" + getDocumentBase() +
+                              "\ncodebase=" + getCodeBase() + "\nactive=" + isActive() + "\n");
     }
 
     @Override public void paint(Graphics g)
@@ -65,29 +49,46 @@ public class ParamApplet extends Applet
         return "?";
     }
 
+    private static boolean started(Frame f)
+    {
+        for (Component c : f.getComponents()) {
+            if (c instanceof Applet && ((Applet)c).isActive()) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     private void reportWhenReady()
     {
+        String awaited = getParameter("wait");
         long end = System.currentTimeMillis() + 60000;
         try {
             while (System.currentTimeMillis() < end) {
                 StringBuilder report = new StringBuilder();
-                boolean[] ready = {false};
+                boolean[] ready = {awaited == null, true};
                 EventQueue.invokeAndWait(() -> {
+                    Rectangle screen =
+                        GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds();
                     for (Frame f : Frame.getFrames()) {
                         if (f.isDisplayable()) {
                             String s = status(f);
+                            boolean onScreen = f.isShowing() && screen.contains(f.getBounds());
                             report.append(f.getTitle())
                                 .append(" | ")
                                 .append(s)
                                 .append(" | ")
-                                .append(f.isShowing())
+                                .append(onScreen)
                                 .append('\n');
-                            ready[0] |= s.startsWith("paint:");
+                            ready[0] |= s.startsWith(String.valueOf(awaited));
+                            ready[1] &= started(f) || !s.isBlank();
                         }
                     }
                 });
-                if (ready[0]) {
-                    write("report.txt", report.toString() + "active=" + isActive() + "\n");
+                if (ready[0] && ready[1]) {
+                    write("report.txt", report.toString() + "active=" + isActive() + "\nhello=" +
+                                            (getAppletContext().getApplet("HELLO") != null) +
+                                            "\n");
                     EventQueue.invokeLater(() -> {
                         for (Frame f : Frame.getFrames()) {
                             if (f.isDisplayable()) {
