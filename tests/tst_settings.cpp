@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "core/numbers.h"
 #include "fakes/support.h"
 #include "fakes/tinydisk.h"
 #include "platform/textbox.h"
@@ -100,6 +101,8 @@ private slots:
     void flagRounding_data();
     void flagRounding();
     void undecodableLineSpoilsOnlyItself();
+    void wholeNumberConversion_data();
+    void wholeNumberConversion();
     void windowOffEveryScreenComesBack();
     void readOnlyProgramFolderIsStillRead();
     void damagedFileWithoutItsCopyIsLeftAlone();
@@ -403,6 +406,42 @@ void TstSettings::undecodableLineSpoilsOnlyItself()
     QCOMPARE(v.bttext[0], QStringLiteral("delivered"));
     QCOMPARE(v.btlabel[11], QStringLiteral("ラベル"));
     QCOMPARE(v.jdir, sample().jdir);
+}
+
+void TstSettings::wholeNumberConversion_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("min");
+    QTest::addColumn<qint64>("max");
+    QTest::addColumn<QString>("expected"); // empty: out of range
+    constexpr qint64 lo = std::numeric_limits<qint64>::min();
+    constexpr qint64 hi = std::numeric_limits<qint64>::max();
+    QTest::newRow("half to even down") << 150.5 << qint64(-32768) << qint64(32767) << "150";
+    QTest::newRow("half to even up") << 151.5 << qint64(-32768) << qint64(32767) << "152";
+    QTest::newRow("negative half") << -2.5 << qint64(-32768) << qint64(32767) << "-2";
+    QTest::newRow("rounds past the top") << 32767.5 << qint64(-32768) << qint64(32767) << "";
+    QTest::newRow("rounds onto the bottom")
+        << -32768.5 << qint64(-32768) << qint64(32767) << "-32768";
+    QTest::newRow("not a number") << qQNaN() << lo << hi << "";
+    QTest::newRow("infinite") << -qInf() << lo << hi << "";
+    // double(INT64_MAX) is 2^63, one past the range.
+    QTest::newRow("2^63 in the 64-bit range") << double(hi) << lo << hi << "";
+    QTest::newRow("-2^63 in the 64-bit range") << double(lo) << lo << hi << "-9223372036854775808";
+    QTest::newRow("largest double below 2^63")
+        << 9223372036854774784.0 << lo << hi << "9223372036854774784";
+    // 2^53 + 3 as a double is 2^53 + 4: the bound is compared as it is.
+    QTest::newRow("bound that no double holds")
+        << 9007199254740996.0 << qint64(0) << qint64(9007199254740995) << "";
+}
+
+void TstSettings::wholeNumberConversion()
+{
+    QFETCH(double, value);
+    QFETCH(qint64, min);
+    QFETCH(qint64, max);
+    QFETCH(QString, expected);
+    const std::optional<qint64> got = roundHalfEven(value, min, max);
+    QCOMPARE(got ? QString::number(*got) : QString(), expected);
 }
 
 void TstSettings::windowOffEveryScreenComesBack()

@@ -56,9 +56,15 @@ std::optional<qint64> roundHalfEven(double value, qint64 min, qint64 max)
     if (!std::isfinite(value))
         return std::nullopt;
     const double r = std::nearbyint(value); // the default rounding mode sends halves to even
-    if (r < double(min) || r > double(max))
+    // double(max) may round up past the 64-bit range (INT64_MAX becomes 2^63), so the
+    // range is checked on the whole number, once it is known to fit.
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (r < -kTwoTo63 || r >= kTwoTo63)
         return std::nullopt;
-    return qint64(r);
+    const qint64 whole = qint64(r);
+    if (whole < min || whole > max)
+        return std::nullopt;
+    return whole;
 }
 
 QString numberText(qint64 value)

@@ -11,6 +11,7 @@ namespace ruko {
 double lenientNumber(QStringView text);
 
 // Nearest whole number, halves to the even neighbour; nullopt outside [min, max].
+// Exact over the whole 64-bit range.
 std::optional<qint64> roundHalfEven(double value, qint64 min, qint64 max);
 
 // "300", "-20".
