@@ -4,8 +4,10 @@
 
 namespace ruko {
 
-double lenientNumber(QStringView text)
+double lenientNumber(QStringView text, bool *found)
 {
+    if (found)
+        *found = false;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && text.at(i) == QLatin1Char(' '))
@@ -28,6 +30,8 @@ double lenientNumber(QStringView text)
     }
     if (!mantissa)
         return 0;
+    if (found)
+        *found = true;
     if (i < n && (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e'))) {
         qsizetype mark = i;
         QString exponent = QStringLiteral("e");
