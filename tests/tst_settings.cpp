@@ -436,8 +436,12 @@ void TstSettings::undecodableBytesAreDamage_data()
     QTest::newRow("quoted snippet over a lone CR")
         << withText0("\"public class,\r\x83 extends Applet {\"") << int(RecSnippetText) << 19
         << "label0";
-    QTest::newRow("bad line after a lone CR")
-        << withText0("abc\rd\xFF" "e") << int(RecSnippetLabel) << 19 << "fallback";
+    QTest::newRow("bad byte before a quoted snippet over lines")
+        << withText0("\xFF\"public class,\r\nextends Applet {\"") << int(RecSnippetText) << 18
+        << "label0";
+    QTest::newRow("bad line after a lone CR") << withText0("abc\rd\xFF"
+                                                           "e")
+                                              << int(RecSnippetLabel) << 19 << "fallback";
 }
 
 void TstSettings::undecodableBytesAreDamage()
@@ -474,7 +478,9 @@ void TstSettings::damagedFlagShiftsNothing_data()
     QTest::newRow("javac 0, bad byte after the number") << 0 << 1 << 1 << QByteArray(" 0 \xFF");
     QTest::newRow("javac 0, nothing readable: a flag follows") << 0 << 1 << 1 << QByteArray("\xFF");
     QTest::newRow("viewer 1, bad byte after the number") << 1 << 1 << 3 << QByteArray(" 1 \xFF");
-    QTest::newRow("viewer 1, nothing readable") << 0 << 1 << 2 << QByteArray("\x83\xFF" "1");
+    QTest::newRow("viewer 1, nothing readable") << 0 << 1 << 2
+                                                << QByteArray("\x83\xFF"
+                                                              "1");
     QTest::newRow("viewer 0, nothing readable: a number follows")
         << 1 << 0 << 3 << QByteArray("\xFF");
 }

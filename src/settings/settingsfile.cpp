@@ -213,7 +213,13 @@ QString decodeSettingsBytes(const QByteArray &bytes, QList<int> *badLines)
         QString decoded;
         if (!decodeGuessing(line, &decoded, &encoding)) {
             badLines->append(lineNo);
-            decoded = QString::fromUtf8(line);
+            // The records on it are damaged; without the undecodable bytes, what is
+            // left keeps its quotes and commas where the reader looks for them. A line
+            // of nothing else keeps one U+FFFD: it neither vanishes nor lets a CR
+            // before it pair with its LF.
+            decoded = QString::fromUtf8(line).remove(QChar(0xFFFD));
+            if (decoded.isEmpty() || isLineEnd(decoded.front()))
+                decoded.prepend(QChar(0xFFFD));
         }
         text += decoded;
         start = end;

@@ -87,7 +87,8 @@ SettingsReadResult readSettingsText(const QString &text, const SettingsValues &f
 
 // The file's bytes as text, line by line: a line that is neither in the system
 // code page nor Shift-JIS is listed in `badLines` (1-based, lines ended as the
-// reader ends them) instead of spoiling the whole file.
+// reader ends them), without its undecodable bytes, instead of spoiling the whole
+// file.
 QString decodeSettingsBytes(const QByteArray &bytes, QList<int> *badLines);
 
 // Font sizes the editor can draw, and how far from the origin a window measure
