@@ -478,9 +478,10 @@ void TstSettings::damagedFlagShiftsNothing_data()
     QTest::newRow("javac 0, bad byte after the number") << 0 << 1 << 1 << QByteArray(" 0 \xFF");
     QTest::newRow("javac 0, nothing readable: a flag follows") << 0 << 1 << 1 << QByteArray("\xFF");
     QTest::newRow("viewer 1, bad byte after the number") << 1 << 1 << 3 << QByteArray(" 1 \xFF");
-    QTest::newRow("viewer 1, nothing readable") << 0 << 1 << 2
-                                                << QByteArray("\x83\xFF"
-                                                              "1");
+    QTest::newRow("viewer 1, bad bytes before the number") << 0 << 1 << 2
+                                                           << QByteArray("\x83\xFF"
+                                                                         "1");
+    QTest::newRow("viewer 1, nothing readable") << 0 << 1 << 2 << QByteArray("\x83\xFFx");
     QTest::newRow("viewer 0, nothing readable: a number follows")
         << 1 << 0 << 3 << QByteArray("\xFF");
 }
