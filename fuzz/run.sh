@@ -15,7 +15,9 @@ failed=()
 while read -r name; do
   [ -n "$name" ] || continue
   mkdir -p "$work/$name" "$build/findings/$name"
-  cp -R "$here/corpus/$name/." "$work/$name/"
+  if [ -d "$here/corpus/$name" ]; then
+    cp -R "$here/corpus/$name/." "$work/$name/"
+  fi
   log="$build/fuzz_$name.log"
   if "$build/fuzz_$name" -max_total_time="$seconds" -timeout=30 -print_final_stats=1 \
       -artifact_prefix="$build/findings/$name/" "$work/$name" >"$log" 2>&1; then
