@@ -1,8 +1,11 @@
 BUILD_DIR ?= build
 ASAN_DIR ?= build-asan
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: deps configure build run test install package configure-asan build-asan test-asan clean
+.PHONY: deps configure build run test install package configure-asan build-asan test-asan \
+	configure-fuzz build-fuzz fuzz clean
 
 deps:
 	bash scripts/install-deps
@@ -41,5 +44,17 @@ test-asan: build-asan
 	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan.supp \
 	  ctest --output-on-failure -j $(JOBS)
 
+# The libFuzzer targets in fuzz/, a project of their own built with clang; each runs
+# FUZZ_SECONDS on a copy of its seeds in fuzz/corpus/.
+configure-fuzz: deps
+	CC=clang CXX=clang++ cmake -S fuzz -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++
+
+build-fuzz: configure-fuzz
+	cmake --build $(FUZZ_DIR) -j $(JOBS)
+
+fuzz: build-fuzz
+	bash fuzz/run.sh $(FUZZ_DIR) $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(ASAN_DIR) $(FUZZ_DIR)

@@ -45,6 +45,7 @@ private slots:
     void writeLines_data();
     void writeLines();
     void shiftJisRoundTrip();
+    void shiftJisCharactersWithTwoCodes();
     void templateText();
     void commandLinePaths_data();
     void commandLinePaths();
@@ -130,6 +131,26 @@ void TstDocument::shiftJisRoundTrip()
     QCOMPARE(env.box.text(), sample + "\r\n" + sample + "\r\n");
     QVERIFY(env.doc.savedoc());
     QCOMPARE(readBytes(path("sjis.java")), bytes + "\r\n\r\n");
+}
+
+// Code page 932 has characters under two codes (the NEC and the IBM rows). Saved,
+// each takes the code Windows writes for it, and reads back as the same character.
+void TstDocument::shiftJisCharactersWithTwoCodes()
+{
+    const QByteArray read = QByteArray::fromHex("8790 ed40 eef9 fa5c 81e0");
+    const QByteArray saved = QByteArray::fromHex("81e0 fa5c 81ca fa5c 81e0");
+    writeBytes(path("twocodes.java"), read);
+    Env env;
+    env.st.fname = path("twocodes.java");
+    QVERIFY(env.doc.loaddoc());
+    QCOMPARE(env.doc.encoding(), TextEncoding::ShiftJis);
+    const QString text = QStringLiteral("≒纊￢纊≒\r\n");
+    QCOMPARE(env.box.text(), text);
+    QVERIFY(env.doc.savedoc());
+    QCOMPARE(readBytes(path("twocodes.java")), saved + "\r\n\r\n");
+    QVERIFY(env.doc.loaddoc());
+    QCOMPARE(env.doc.encoding(), TextEncoding::ShiftJis);
+    QCOMPARE(env.box.text(), text + "\r\n");
 }
 
 void TstDocument::templateText()

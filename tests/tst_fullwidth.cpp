@@ -62,6 +62,12 @@ void TstFullWidth::scan_data()
     row("open text block", u"\"\"\"\r\n\u3000", 0, -1, 0, 0);
     row("lone CR and LF lines", u"a\nb\rc\u3000", 1, 5, 3, 2);
     row("backslash at the very end", u"\"\\", 0, -1, 0, 0);
+    // javac ends a string or char literal at its line end, backslash or not.
+    row("backslash before a lone CR", u"\"\\\r\u3000", 1, 3, 2, 1);
+    row("backslash before a lone LF", u"'\\\n\u3000", 1, 3, 2, 1);
+    row("backslash before CR LF", u"s = \"a\\\r\n\u3000", 1, 9, 2, 1);
+    row("text block goes on after a backslash line end", u"\"\"\"\r\na\\\r\n\u3000\"\"\"\u3000", 1,
+        13, 3, 5);
 }
 
 void TstFullWidth::scan()

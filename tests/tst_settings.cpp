@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "core/numbers.h"
 #include "fakes/support.h"
 #include "fakes/tinydisk.h"
 #include "platform/textbox.h"
@@ -100,6 +101,12 @@ private slots:
     void flagRounding_data();
     void flagRounding();
     void undecodableLineSpoilsOnlyItself();
+    void undecodableBytesAreDamage_data();
+    void undecodableBytesAreDamage();
+    void damagedFlagShiftsNothing_data();
+    void damagedFlagShiftsNothing();
+    void wholeNumberConversion_data();
+    void wholeNumberConversion();
     void windowOffEveryScreenComesBack();
     void readOnlyProgramFolderIsStillRead();
     void damagedFileWithoutItsCopyIsLeftAlone();
@@ -391,6 +398,7 @@ void TstSettings::undecodableLineSpoilsOnlyItself()
     QByteArray bytes = replaceLine(writeSettingsText(sample()), 18, "X").toUtf8();
     bytes.replace("\r\nX\r\n", "\r\nab\xff\r\n");
     bytes.replace("label11", "ラベル");
+    bytes.replace("\r\ntext1\r\n", "\r\n\xEF\xBF\xBD\r\n"); // a real U+FFFD is text
     QList<int> bad;
     const QString text = decodeSettingsBytes(bytes, &bad);
     QCOMPARE(bad, QList<int>{18});
@@ -402,7 +410,151 @@ void TstSettings::undecodableLineSpoilsOnlyItself()
     QCOMPARE(r.badLine, 18);
     QCOMPARE(v.bttext[0], QStringLiteral("delivered"));
     QCOMPARE(v.btlabel[11], QStringLiteral("ラベル"));
+    QCOMPARE(v.bttext[1], QString(QChar(0xFFFD)));
     QCOMPARE(v.jdir, sample().jdir);
+}
+
+// Bytes that are no text reach no value: the decoder's lines are the reader's lines
+// (a lone CR ends one), and a quoted field counts as damaged on any line it takes in.
+void TstSettings::undecodableBytesAreDamage_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("badRecord");
+    QTest::addColumn<int>("badLine");
+    QTest::addColumn<QString>("label0");
+    const QByteArray file = writeSettingsText(sample()).toUtf8();
+    auto withText0 = [&](const QByteArray &field) {
+        QByteArray bytes = file;
+        bytes.replace("\r\ntext0\r\n", "\r\n" + field + "\r\n");
+        return bytes;
+    };
+    QTest::newRow("lone CRs before the bad byte")
+        << QByteArray("\r3\r\xff") << int(RecVdir) << 3 << "fallback";
+    QTest::newRow("quoted snippet over CR LF")
+        << withText0("\"public class,\r\n\x83 extends Applet {\"") << int(RecSnippetText) << 19
+        << "label0";
+    QTest::newRow("quoted snippet over a lone CR")
+        << withText0("\"public class,\r\x83 extends Applet {\"") << int(RecSnippetText) << 19
+        << "label0";
+    QTest::newRow("bad byte before a quoted snippet over lines")
+        << withText0("\xFF\"public class,\r\nextends Applet {\"") << int(RecSnippetText) << 18
+        << "label0";
+    QTest::newRow("bad line after a lone CR") << withText0("abc\rd\xFF"
+                                                           "e")
+                                              << int(RecSnippetLabel) << 19 << "fallback";
+}
+
+void TstSettings::undecodableBytesAreDamage()
+{
+    QFETCH(QByteArray, bytes);
+    QList<int> bad;
+    const QString text = decodeSettingsBytes(bytes, &bad);
+    SettingsValues fallback;
+    fallback.btlabel[0] = QStringLiteral("fallback");
+    SettingsValues v;
+    const SettingsReadResult r = readSettingsText(text, fallback, nullptr, &v, bad);
+    QVERIFY(r.damaged);
+    QTEST(r.badRecord, "badRecord");
+    QTEST(r.badLine, "badLine");
+    QStringList texts = {v.jdir, v.vdir, v.fontName};
+    for (int i = 0; i < kSnippetSlots; ++i)
+        texts << v.bttext[i] << v.btlabel[i];
+    for (const QString &t : texts)
+        QVERIFY2(!t.contains(QChar(0xFFFD)), qPrintable(t));
+    QTEST(v.btlabel[0], "label0");
+}
+
+// A real first-start file with one bad byte in a flag line: only that flag falls
+// back, and no record after it moves.
+void TstSettings::damagedFlagShiftsNothing_data()
+{
+    QTest::addColumn<int>("jset");
+    QTest::addColumn<int>("vset");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<QByteArray>("flag");
+    QTest::newRow("javac 1, bad byte after the number") << 1 << 1 << 1 << QByteArray(" 1 \xFF");
+    QTest::newRow("javac 1, nothing readable: a folder line follows")
+        << 1 << 1 << 1 << QByteArray(" \xFF ");
+    QTest::newRow("javac 0, bad byte after the number") << 0 << 1 << 1 << QByteArray(" 0 \xFF");
+    QTest::newRow("javac 0, nothing readable: a flag follows") << 0 << 1 << 1 << QByteArray("\xFF");
+    QTest::newRow("viewer 1, bad byte after the number") << 1 << 1 << 3 << QByteArray(" 1 \xFF");
+    QTest::newRow("viewer 1, bad bytes before the number") << 0 << 1 << 2
+                                                           << QByteArray("\x83\xFF"
+                                                                         "1");
+    QTest::newRow("viewer 1, nothing readable") << 0 << 1 << 2 << QByteArray("\x83\xFFx");
+    QTest::newRow("viewer 0, nothing readable: a number follows")
+        << 1 << 0 << 3 << QByteArray("\xFF");
+}
+
+void TstSettings::damagedFlagShiftsNothing()
+{
+    QFETCH(int, jset);
+    QFETCH(int, vset);
+    QFETCH(int, line);
+    QFETCH(QByteArray, flag);
+    const QString jdk = QStringLiteral("/usr/lib/jvm/java-17-openjdk-amd64/bin");
+    SettingsValues file = firstStartSettings({jdk, jdk});
+    file.jset = quint8(jset);
+    file.jdir = jset ? jdk : QString();
+    file.vset = quint8(vset);
+    file.vdir = vset ? jdk : QString();
+    QList<QByteArray> lines = writeSettingsText(file).toUtf8().split('\n');
+    lines[line - 1] = flag + '\r';
+    QList<int> bad;
+    const QString text = decodeSettingsBytes(lines.join('\n'), &bad);
+    QCOMPARE(bad, QList<int>{line});
+
+    SettingsValues fallback = deliveredSettings();
+    fallback.jset = 7;
+    fallback.vset = 9;
+    SettingsValues v;
+    const SettingsReadResult r = readSettingsText(text, fallback, nullptr, &v, bad);
+    QVERIFY(r.damaged);
+    QCOMPARE(r.badLine, line);
+    SettingsValues expected = file;
+    if (r.badRecord == RecJset) {
+        expected.jset = fallback.jset;
+    } else {
+        QCOMPARE(r.badRecord, int(RecVset));
+        expected.vset = fallback.vset;
+    }
+    QCOMPARE(v, expected);
+}
+
+void TstSettings::wholeNumberConversion_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<qint64>("min");
+    QTest::addColumn<qint64>("max");
+    QTest::addColumn<QString>("expected"); // empty: out of range
+    constexpr qint64 lo = std::numeric_limits<qint64>::min();
+    constexpr qint64 hi = std::numeric_limits<qint64>::max();
+    QTest::newRow("half to even down") << 150.5 << qint64(-32768) << qint64(32767) << "150";
+    QTest::newRow("half to even up") << 151.5 << qint64(-32768) << qint64(32767) << "152";
+    QTest::newRow("negative half") << -2.5 << qint64(-32768) << qint64(32767) << "-2";
+    QTest::newRow("rounds past the top") << 32767.5 << qint64(-32768) << qint64(32767) << "";
+    QTest::newRow("rounds onto the bottom")
+        << -32768.5 << qint64(-32768) << qint64(32767) << "-32768";
+    QTest::newRow("not a number") << qQNaN() << lo << hi << "";
+    QTest::newRow("infinite") << -qInf() << lo << hi << "";
+    // double(INT64_MAX) is 2^63, one past the range.
+    QTest::newRow("2^63 in the 64-bit range") << double(hi) << lo << hi << "";
+    QTest::newRow("-2^63 in the 64-bit range") << double(lo) << lo << hi << "-9223372036854775808";
+    QTest::newRow("largest double below 2^63")
+        << 9223372036854774784.0 << lo << hi << "9223372036854774784";
+    // 2^53 + 3 as a double is 2^53 + 4: the bound is compared as it is.
+    QTest::newRow("bound that no double holds")
+        << 9007199254740996.0 << qint64(0) << qint64(9007199254740995) << "";
+}
+
+void TstSettings::wholeNumberConversion()
+{
+    QFETCH(double, value);
+    QFETCH(qint64, min);
+    QFETCH(qint64, max);
+    QFETCH(QString, expected);
+    const std::optional<qint64> got = roundHalfEven(value, min, max);
+    QCOMPARE(got ? QString::number(*got) : QString(), expected);
 }
 
 void TstSettings::windowOffEveryScreenComesBack()

@@ -48,17 +48,25 @@ Ptr afterEscape(Ptr p, Ptr end)
     return end - p > 2 ? p + 2 : end;
 }
 
+bool isLineEnd(char16_t c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
 // Past the closing quote. A literal left open ends at its line end, as javac's
-// error does, so that the next lines are scanned as code.
+// error does, so that the next lines are scanned as code; a backslash does not
+// carry it over the line end.
 Ptr skipQuoted(Ptr p, Ptr end, char16_t quote)
 {
     while (p < end) {
         const char16_t c = *p;
+        if (c == u'\\' && p + 1 < end && isLineEnd(p[1]))
+            return p + 1;
         if (c == u'\\')
             p = afterEscape(p, end);
         else if (c == quote)
             return p + 1;
-        else if (c == u'\r' || c == u'\n')
+        else if (isLineEnd(c))
             return p;
         else
             ++p;

@@ -102,7 +102,9 @@ bool decodeDeviceStrict(QIODevice &device, TextEncoding encoding, QString *out)
         return !decoder.hasError();
     };
     for (;;) {
-        const QByteArray piece = device.read(kPiece);
+        // No bigger than what is left, so a small file takes no piece-sized buffer.
+        const QByteArray piece =
+            device.read(qBound<qint64>(1, device.size() - device.pos(), kPiece));
         if (piece.isEmpty())
             break;
         pending.append(piece);

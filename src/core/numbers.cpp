@@ -4,8 +4,10 @@
 
 namespace ruko {
 
-double lenientNumber(QStringView text)
+double lenientNumber(QStringView text, bool *found)
 {
+    if (found)
+        *found = false;
     qsizetype i = 0;
     const qsizetype n = text.size();
     while (i < n && text.at(i) == QLatin1Char(' '))
@@ -28,6 +30,8 @@ double lenientNumber(QStringView text)
     }
     if (!mantissa)
         return 0;
+    if (found)
+        *found = true;
     if (i < n && (text.at(i) == QLatin1Char('E') || text.at(i) == QLatin1Char('e'))) {
         qsizetype mark = i;
         QString exponent = QStringLiteral("e");
@@ -56,9 +60,15 @@ std::optional<qint64> roundHalfEven(double value, qint64 min, qint64 max)
     if (!std::isfinite(value))
         return std::nullopt;
     const double r = std::nearbyint(value); // the default rounding mode sends halves to even
-    if (r < double(min) || r > double(max))
+    // double(max) may round up past the 64-bit range (INT64_MAX becomes 2^63), so the
+    // range is checked on the whole number, once it is known to fit.
+    constexpr double kTwoTo63 = 9223372036854775808.0;
+    if (r < -kTwoTo63 || r >= kTwoTo63)
         return std::nullopt;
-    return qint64(r);
+    const qint64 whole = qint64(r);
+    if (whole < min || whole > max)
+        return std::nullopt;
+    return whole;
 }
 
 QString numberText(qint64 value)

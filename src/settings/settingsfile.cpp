@@ -25,7 +25,20 @@ public:
     explicit RecordReader(const QString &text) : m_text(text) {}
 
     int line() const { return m_line; }
+    // The line on which the last record read ended: a quoted field may go on for lines.
+    int lastLine() const { return m_lastLine; }
     bool atEnd() const { return m_pos >= m_text.size(); }
+
+    // The next line, without reading it.
+    std::optional<QString> peekLine() const
+    {
+        if (atEnd())
+            return std::nullopt;
+        qsizetype end = m_pos;
+        while (end < m_text.size() && !isLineEnd(m_text.at(end)))
+            ++end;
+        return m_text.mid(m_pos, end - m_pos);
+    }
 
     std::optional<QString> wholeLine()
     {
@@ -35,6 +48,7 @@ public:
         while (m_pos < m_text.size() && !isLineEnd(m_text.at(m_pos)))
             ++m_pos;
         const QString result = m_text.mid(start, m_pos - start);
+        m_lastLine = m_line;
         skipLineEnd();
         return result;
     }
@@ -58,7 +72,10 @@ public:
                     }
                     break;
                 }
-                if (c == QLatin1Char('\n'))
+                // Counted as skipLineEnd() counts: CR LF once, a lone CR or LF once.
+                if (c == QLatin1Char('\n') ||
+                    (c == QLatin1Char('\r') &&
+                     !(m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char('\n'))))
                     ++m_line;
                 result += c;
             }
@@ -73,6 +90,7 @@ public:
                 ++m_pos;
             result = m_text.mid(start, m_pos - start);
         }
+        m_lastLine = m_line;
         if (m_pos < m_text.size() && m_text.at(m_pos) == QLatin1Char(','))
             ++m_pos;
         else
@@ -95,6 +113,7 @@ private:
     const QString &m_text;
     qsizetype m_pos = 0;
     int m_line = 1;
+    int m_lastLine = 1;
 };
 
 std::optional<double> strictNumber(const QString &field)
@@ -180,15 +199,27 @@ QString decodeSettingsBytes(const QByteArray &bytes, QList<int> *badLines)
         return text;
     text.clear();
     int lineNo = 0;
+    // Lines end where the reader ends them: at CR LF, a lone CR or a lone LF. Neither
+    // byte is ever part of a multi-byte character.
     for (qsizetype start = 0; start < bytes.size();) {
-        qsizetype end = bytes.indexOf('\n', start);
-        end = end < 0 ? bytes.size() : end + 1;
+        qsizetype end = start;
+        while (end < bytes.size() && bytes.at(end) != '\r' && bytes.at(end) != '\n')
+            ++end;
+        const bool crlf =
+            end + 1 < bytes.size() && bytes.at(end) == '\r' && bytes.at(end + 1) == '\n';
+        end = qMin(bytes.size(), end + (crlf ? 2 : 1));
         const QByteArray line = bytes.mid(start, end - start);
         ++lineNo;
         QString decoded;
         if (!decodeGuessing(line, &decoded, &encoding)) {
             badLines->append(lineNo);
-            decoded = QString::fromUtf8(line);
+            // The records on it are damaged; without the undecodable bytes, what is
+            // left keeps its quotes and commas where the reader looks for them. A line
+            // of nothing else keeps one U+FFFD: it neither vanishes nor lets a CR
+            // before it pair with its LF.
+            decoded = QString::fromUtf8(line).remove(QChar(0xFFFD));
+            if (decoded.isEmpty() || isLineEnd(decoded.front()))
+                decoded.prepend(QChar(0xFFFD));
         }
         text += decoded;
         start = end;
@@ -214,6 +245,14 @@ SettingsReadResult readSettingsText(const QString &fileText, const SettingsValue
             result.badLine = line;
         }
     };
+    // A record that takes in any line whose bytes were no text holds U+FFFD for them.
+    auto firstBadLine = [&](int first, int last) {
+        for (int bad : badLines) {
+            if (bad >= first && bad <= last)
+                return bad;
+        }
+        return 0;
+    };
     auto apply = [&](SettingsRecord record, int slot, int line) {
         if (target && !target->applyRecord(record, slot, v))
             fail(line);
@@ -224,8 +263,9 @@ SettingsReadResult readSettingsText(const QString &fileText, const SettingsValue
         ++recordNo;
         const int line = reader.line();
         const std::optional<QString> raw = reader.field();
+        const int bad = raw ? firstBadLine(line, reader.lastLine()) : 0;
         bool ok = false;
-        if (raw && !badLines.contains(line)) {
+        if (raw && bad == 0) {
             const auto converted = convert(*raw);
             if (converted) {
                 assign(*converted);
@@ -233,7 +273,7 @@ SettingsReadResult readSettingsText(const QString &fileText, const SettingsValue
             }
         }
         if (!ok) {
-            fail(raw ? line : 0);
+            fail(bad ? bad : raw ? line : 0);
             fallbackAssign();
         }
         apply(record, slot, raw ? line : 0);
@@ -259,11 +299,24 @@ SettingsReadResult readSettingsText(const QString &fileText, const SettingsValue
         const std::optional<QString> raw = reader.wholeLine();
         bool folderFollows = false;
         std::optional<qint64> value;
-        if (raw && !badLines.contains(line)) {
+        if (raw && firstBadLine(line, line) == 0) {
             const double number = lenientNumber(*raw);
             value = roundHalfEven(number, 0, 255);
             // The writer puts a folder line after every flag that is not 0.
             folderFollows = value ? *value != 0 : number != 0;
+        } else if (raw) {
+            // A flag line with bytes that are no text must not shift the records after
+            // it: what is left of its number decides, else the next line's form, since
+            // a folder line (an absolute path) never starts with a number.
+            bool readable = false;
+            const double number = lenientNumber(*raw, &readable);
+            if (readable) {
+                folderFollows = number != 0;
+            } else if (const std::optional<QString> next = reader.peekLine()) {
+                bool numeric = false;
+                lenientNumber(*next, &numeric);
+                folderFollows = !numeric;
+            }
         }
         if (value) {
             flag = quint8(*value);
@@ -279,7 +332,7 @@ SettingsReadResult readSettingsText(const QString &fileText, const SettingsValue
         ++recordNo;
         const int folderLine = reader.line();
         const std::optional<QString> folder = reader.wholeLine();
-        if (folder && !badLines.contains(folderLine)) {
+        if (folder && firstBadLine(folderLine, folderLine) == 0) {
             dir = *folder;
         } else {
             fail(folder ? folderLine : 0);

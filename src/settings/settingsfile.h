@@ -78,7 +78,7 @@ struct SettingsReadResult
 };
 
 // Reads the file's text record by record. A record that is missing, does not
-// convert, or stands on one of `badLines` (lines whose bytes were no text) takes
+// convert, or takes in any of `badLines` (lines whose bytes were no text) takes
 // its value from `fallback`; the rest of the file is still read. A leading byte
 // order mark is skipped.
 SettingsReadResult readSettingsText(const QString &text, const SettingsValues &fallback,
@@ -86,8 +86,9 @@ SettingsReadResult readSettingsText(const QString &text, const SettingsValues &f
                                     const QList<int> &badLines = {});
 
 // The file's bytes as text, line by line: a line that is neither in the system
-// code page nor Shift-JIS is listed in `badLines` (1-based) instead of spoiling
-// the whole file.
+// code page nor Shift-JIS is listed in `badLines` (1-based, lines ended as the
+// reader ends them), without its undecodable bytes, instead of spoiling the whole
+// file.
 QString decodeSettingsBytes(const QByteArray &bytes, QList<int> *badLines);
 
 // Font sizes the editor can draw, and how far from the origin a window measure

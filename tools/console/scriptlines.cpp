@@ -48,14 +48,13 @@ QList<ScriptStep> interpretScript(QStringView text)
         const qsizetype next = end < 0 ? text.size() : end + 1;
         if (end < 0)
             end = text.size();
-        QStringView line = text.mid(start, end - start);
-        if (line.endsWith(u'\r'))
-            line.chop(1);
+        ScriptStep step;
+        // The Windows interpreter drops every CR in a line, not only the one before LF.
+        step.line = text.mid(start, end - start).toString();
+        step.line.remove(u'\r');
         start = next;
 
-        ScriptStep step;
-        step.line = line.toString();
-        const QStringView body = skipLeadingBlanks(line);
+        const QStringView body = skipLeadingBlanks(step.line);
         if (body.trimmed().isEmpty() || isDriveLine(body))
             step.kind = ScriptStep::Kind::Nothing;
         else if (matchCommand(body, u"cd", &step.argument))

@@ -20,13 +20,14 @@ struct ScriptStep
         Run,          // anything else: the whole line names a program and its arguments
     };
     Kind kind = Kind::Nothing;
-    QString line;     // the line as written, without its line end
+    QString line;     // the line as written, without its line end and CRs
     QString argument; // the folder for ChangeFolder and SetPath
 
     friend bool operator==(const ScriptStep &, const ScriptStep &) = default;
 };
 
 // Splits a script into its steps. Lines end with CR LF; a lone LF also ends one.
+// Every CR in a line is dropped, as the Windows interpreter does.
 QList<ScriptStep> interpretScript(QStringView text);
 
 struct ProgramCall

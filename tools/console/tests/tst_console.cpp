@@ -409,6 +409,12 @@ void TestConsole::interpretsLines_data()
     QTest::newRow("lone LF and no final line end")
         << QStringLiteral("true\nfalse") << QStringList{"run[true]", "run[false]"};
     QTest::newRow("empty script") << QString() << QStringList{};
+    // The Windows interpreter drops every CR in a line.
+    QTest::newRow("lone CR inside a line")
+        << QStringLiteral("cd /tmp/a\rb\r\npath /x\r\r\njavac\r A.java\r\n")
+        << QStringList{"cd[/tmp/ab]", "path[/x]", "run[javac A.java]"};
+    QTest::newRow("a line of CRs is empty")
+        << QStringLiteral("\r\r\ntrue\r") << QStringList{"nothing", "run[true]"};
 }
 
 void TestConsole::interpretsLines()

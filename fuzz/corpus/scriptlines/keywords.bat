@@ -1,0 +1,7 @@
+CD
+cd 
+PATH
+	path /z
+cdrecord x
+d:
+  javac   a  b  

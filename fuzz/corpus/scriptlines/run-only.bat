@@ -1,0 +1,4 @@
+
+cd /tmp/ab
+path /x
+  /a b c d &| > x
