@@ -38,11 +38,14 @@ mkdir "$classes" || exit 1
 cp "$sources"/*.java "$classes"/ || exit 1
 (cd "$classes" && "$javac" -Xlint:-removal -encoding UTF-8 -d . ./*.java) || fail "javac"
 
-# show PAGE_FOLDER: the viewer on page.html there, with PATH without java as the
-# console leaves it, in a group of its own; must end by itself within 60 s.
+# show PAGE_FOLDER [STATUS [OPTION...]]: the viewer on page.html there, with PATH without
+# java as the console leaves it, in a group of its own; must end by itself within 60 s, with
+# STATUS (0 unless given).
 show() {
     dir=$1
-    (cd "$dir" && exec setsid env PATH=/nonexistent "$viewer" page.html >"$dir/out" 2>"$dir/err") &
+    want=${2:-0}
+    [ $# -ge 2 ] && shift 2 || shift $#
+    (cd "$dir" && exec setsid env PATH=/nonexistent "$viewer" "$@" page.html >"$dir/out" 2>"$dir/err") &
     pgid=$!
     i=0
     while kill -0 "$pgid" 2>/dev/null; do
@@ -53,7 +56,7 @@ show() {
     wait "$pgid"
     status=$?
     pgid=
-    [ "$status" -eq 0 ] || fail "the viewer ended with status $status"
+    [ "$status" -eq "$want" ] || fail "the viewer ended with status $status"
 }
 expect() { # file, exact line
     grep -qxF -- "$2" "$dir/$1" || fail "$1 lacks the line: $2"
@@ -146,3 +149,34 @@ echo "<applet code=Keys.class codebase=\"../作品 folder\"><param name=out valu
 show "$dir"
 expect keys.txt "typed=ok"
 echo "PASS: typed keys reach the applet"
+
+# The viewer that a viewer without the API starts again ends with that first viewer: at once
+# when the first was killed before this one started (its parent is then another process),
+# and as soon as the first is killed later.
+dir="$work/orphan"
+mkdir "$dir" || exit 1
+echo "<applet code=Hello.class codebase=\"../作品 folder\" width=200 height=80></applet>" >"$dir/page.html"
+sh -c 'exit 0' &
+gone=$!
+wait "$gone"
+show "$dir" 1 "-J-Drukoviewer.patched=$gone"
+[ -s "$dir/err" ] && fail "the orphan printed something"
+(cd "$dir" && exec setsid sh -c '"$0" -J-Drukoviewer.patched=$$ page.html & echo $! >java.pid; wait' \
+    "$viewer" >"$dir/out" 2>"$dir/err") &
+pgid=$!
+i=0
+until [ -s "$dir/java.pid" ]; do
+    i=$((i + 1))
+    [ $i -gt 600 ] && fail "the viewer did not start"
+    sleep 0.1
+done
+java=$(cat "$dir/java.pid")
+kill -KILL "$pgid"
+i=0
+while kill -0 "$java" 2>/dev/null; do
+    i=$((i + 1))
+    [ $i -gt 300 ] && { kill -KILL "$java"; fail "the viewer outlived the viewer that started it"; }
+    sleep 0.1
+done
+pgid=
+echo "PASS: a viewer started again ends with the viewer that started it"

@@ -28,7 +28,8 @@ public final class Main
     /** Our Applet API, beside the viewer's jar. */
     static final String API_JAR = "applet-api.jar";
 
-    // Set on the viewer started again with our API, so that it is never started a third time.
+    // Set on the viewer started again with our API to the first viewer's process id: it is
+    // never started a third time, and it ends with that viewer.
     private static final String PATCHED = "rukoviewer.patched";
 
     /** The java options that put our Applet API into java.desktop and open its package. */
@@ -71,12 +72,23 @@ public final class Main
         if (!hasAppletApi()) {
             System.exit(runWithOurApi());
         }
-        if (Boolean.getBoolean(PATCHED)) {
-            // Started by a viewer without the API: end with it, even when it is killed.
-            ProcessHandle.current().parent().ifPresent(
-                parent -> parent.onExit().thenRun(() -> Runtime.getRuntime().halt(1)));
+        if (System.getProperty(PATCHED) != null) {
+            endWithFirstViewer(System.getProperty(PATCHED));
         }
         System.exit(Viewer.run(pages, encoding));
+    }
+
+    /**
+     * Started by a viewer without the API: ends with it, even when it is killed. It may have
+     * been killed while this java was still starting; then this one is an orphan and ends now.
+     */
+    private static void endWithFirstViewer(String firstViewer)
+    {
+        Optional<ProcessHandle> parent = ProcessHandle.current().parent();
+        if (parent.isEmpty() || !firstViewer.equals(Long.toString(parent.get().pid()))) {
+            Runtime.getRuntime().halt(1);
+        }
+        parent.get().onExit().thenRun(() -> Runtime.getRuntime().halt(1));
     }
 
     static boolean hasAppletApi()
@@ -107,7 +119,8 @@ public final class Main
             return noApi(version + " and no java.desktop module; use a full JDK (set JAVA_HOME)");
         }
         Optional<Path> jar = ownFolder().map(folder -> folder.resolve(API_JAR));
-        if (Boolean.getBoolean(PATCHED) || jar.isEmpty() || !Files.isRegularFile(jar.get())) {
+        if (System.getProperty(PATCHED) != null || jar.isEmpty() ||
+            !Files.isRegularFile(jar.get())) {
             return noApi(version + ", and " + API_JAR + " beside the viewer could not supply one");
         }
         ProcessHandle.Info info = ProcessHandle.current().info();
@@ -117,7 +130,7 @@ public final class Main
         List<String> command = new ArrayList<>();
         command.add(info.command().get());
         command.addAll(apiOptions(jar.get()));
-        command.add("-D" + PATCHED + "=true");
+        command.add("-D" + PATCHED + "=" + ProcessHandle.current().pid());
         command.addAll(Arrays.asList(info.arguments().get()));
         try {
             Process viewer = new ProcessBuilder(command).inheritIO().start();
