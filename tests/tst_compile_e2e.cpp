@@ -118,6 +118,39 @@ QString appletSource(const QString &marker)
         .arg(marker);
 }
 
+// The main window set to compile with a JDK and a viewer, its programs started as
+// children of the test, and its dialogs scripted.
+struct JdkEditor
+{
+    ChildStarter starter;
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    QString settingsDir;
+    std::unique_ptr<Form1> window;
+
+    JdkEditor(const QTemporaryDir &dir, const QString &jdir, const QString &vdir,
+              const QString &commandLine = QString())
+        : settingsDir(dir.filePath("ruko"))
+    {
+        starter.log = dir.filePath("console.log");
+        Form1Options options;
+        options.dialogs = &dialogs;
+        options.msgBox = &msg;
+        options.starter = &starter;
+        options.settingsDir = settingsDir;
+        options.commandLine = commandLine;
+        window = std::make_unique<Form1>(options);
+        window->javaBuild().setConsoleProgram(QStringLiteral(RUKO_BUILD_DIR "/rukojava-console"));
+        EditorState &st = window->state();
+        st.jset = 1;
+        st.jdir = jdir;
+        st.vset = 1;
+        st.vdir = vdir;
+        st.aph = 200;
+        st.apw = 300;
+    }
+};
+
 // An applet with two compile errors and no warning: line 7, and line 8 at the string.
 const QString kBrokenApplet = QStringLiteral("import java.applet.Applet;\r\n"
                                              "import java.awt.Graphics;\r\n"
@@ -392,24 +425,11 @@ void TstCompileE2e::appletOnEachJdk()
     QVERIFY(QDir().mkpath(src));
     writeBytes(src + "/beep.wav", beepWav());
     const QString marker = dir.filePath("marker.txt");
-    ChildStarter starter;
-    starter.log = dir.filePath("console.log");
-    ScriptedDialogs dialogs;
-    ScriptedMsgBox msg;
-    Form1Options options;
-    options.dialogs = &dialogs;
-    options.msgBox = &msg;
-    options.starter = &starter;
-    options.settingsDir = dir.filePath("ruko");
-    Form1 form(options);
-    form.javaBuild().setConsoleProgram(QStringLiteral(RUKO_BUILD_DIR "/rukojava-console"));
-    EditorState &st = form.state();
-    st.jset = 1;
-    st.jdir = home + "/bin";
-    st.vset = 1;
-    st.vdir = m_viewer;
-    st.aph = 200;
-    st.apw = 300;
+    JdkEditor editor(dir, home + "/bin", m_viewer);
+    ChildStarter &starter = editor.starter;
+    ScriptedDialogs &dialogs = editor.dialogs;
+    ScriptedMsgBox &msg = editor.msg;
+    Form1 &form = *editor.window;
 
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -468,24 +488,12 @@ void TstCompileE2e::compileAndRunAnApplet()
     const QString src = dir.filePath("My Applets");
     QVERIFY(QDir().mkpath(src));
     const QString marker = dir.filePath("marker.txt");
-    ChildStarter starter;
-    starter.log = dir.filePath("console.log");
-    ScriptedDialogs dialogs;
-    ScriptedMsgBox msg;
-    Form1Options options;
-    options.dialogs = &dialogs;
-    options.msgBox = &msg;
-    options.starter = &starter;
-    options.settingsDir = dir.filePath("ruko");
-    Form1 form(options);
-    form.javaBuild().setConsoleProgram(console);
+    JdkEditor editor(dir, jdk.javacDir, viewerDir.isEmpty() ? jdk.javacDir : viewerDir);
+    ChildStarter &starter = editor.starter;
+    ScriptedDialogs &dialogs = editor.dialogs;
+    ScriptedMsgBox &msg = editor.msg;
+    Form1 &form = *editor.window;
     EditorState &st = form.state();
-    st.jset = 1;
-    st.jdir = jdk.javacDir;
-    st.vset = 1;
-    st.vdir = viewerDir.isEmpty() ? jdk.javacDir : viewerDir;
-    st.aph = 200;
-    st.apw = 300;
 
     // Write the applet, press Ctrl+C, and name the file in the Save dialog.
     form.show();
@@ -497,7 +505,7 @@ void TstCompileE2e::compileAndRunAnApplet()
     QCOMPARE(st.cmpd, quint8(1));
     QCOMPARE(starter.calls.size(), 1);
     QCOMPARE(starter.calls[0].folder, src);
-    const QString script = scriptFilePath(options.settingsDir);
+    const QString script = scriptFilePath(editor.settingsDir);
     QCOMPARE(starter.calls[0].arguments, QStringList{script});
     QCOMPARE(readBytes(src + "/Hello.html"),
              QByteArray(R"(<applet code="Hello.class" width= 300 height= 200></applet>)"
@@ -543,25 +551,13 @@ void TstCompileE2e::fromACompileErrorToItsLine()
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     writeBytes(src + "/Broken.java", kBrokenApplet.toUtf8());
 
-    ChildStarter starter;
-    starter.log = dir.filePath("console.log");
+    JdkEditor editor(dir, jdk.javacDir, viewerDir,
+                     QStringLiteral("\"%1\"").arg(src + "/Broken.java"));
+    ChildStarter &starter = editor.starter;
     // The console shows itself on the X display, where keys can be typed into it.
     starter.extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    ScriptedDialogs dialogs;
-    ScriptedMsgBox msg;
-    Form1Options options;
-    options.dialogs = &dialogs;
-    options.msgBox = &msg;
-    options.starter = &starter;
-    options.settingsDir = dir.filePath("ruko");
-    options.commandLine = QStringLiteral("\"%1\"").arg(src + "/Broken.java");
-    Form1 form(options);
-    form.javaBuild().setConsoleProgram(console);
-    EditorState &st = form.state();
-    st.jset = 1;
-    st.jdir = jdk.javacDir;
-    st.vset = 1;
-    st.vdir = viewerDir;
+    ScriptedMsgBox &msg = editor.msg;
+    Form1 &form = *editor.window;
     form.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form));
     QCOMPARE(form.text1().selStart(), 0);
