@@ -108,7 +108,14 @@ ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent)
             [this](int index) { sendShortcut_->setEnabled(index >= 0); });
 }
 
-ConsoleWindow::~ConsoleWindow() = default;
+ConsoleWindow::~ConsoleWindow()
+{
+    // Stopped while the window is still whole: stopping announces the input's end.
+    if (runner_) {
+        runner_->disconnect(this);
+        delete runner_;
+    }
+}
 
 bool ConsoleWindow::isRunning() const
 {
@@ -216,6 +223,9 @@ void ConsoleWindow::sendInput()
 
 void ConsoleWindow::endInput()
 {
+    // As on a terminal, what is typed still goes before the end.
+    if (!input_->text().isEmpty())
+        sendInput();
     if (runner_)
         runner_->endInput();
 }

@@ -74,11 +74,13 @@ void ScriptRunner::sendLine(const QString &line)
 {
     if (!readsInput())
         return;
-    emit message(Kind::Input, line);
-    if (javaProgram_ && started_)
+    // Shown when the program gets it: javac's output must stay whole in the log.
+    if (javaProgram_ && started_) {
+        emit message(Kind::Input, line);
         process_->write(line.toUtf8() + '\n');
-    else
+    } else {
         pendingInput_.append(line);
+    }
 }
 
 void ScriptRunner::endInput()
@@ -202,8 +204,10 @@ void ScriptRunner::runProgram(const ScriptStep &step)
 void ScriptRunner::programStarted()
 {
     started_ = true;
-    for (const QString &line : std::as_const(pendingInput_))
+    for (const QString &line : std::as_const(pendingInput_)) {
+        emit message(Kind::Input, line);
         process_->write(line.toUtf8() + '\n');
+    }
     pendingInput_.clear();
     if (inputEnded_)
         process_->closeWriteChannel();

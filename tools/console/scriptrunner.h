@@ -45,7 +45,7 @@ public:
 
     // A program with main (a java line) runs now or is still to come, and its
     // standard input is open: lines sent now reach it, those sent before it
-    // starts once it has.
+    // starts once it has. Each is shown (Kind::Input) as the program gets it.
     bool readsInput() const;
     void sendLine(const QString &line);
     // Closes the program's standard input: it reads the end of its input.

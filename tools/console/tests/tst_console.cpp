@@ -1502,7 +1502,8 @@ void TestConsole::readsStackTraces()
 
 void TestConsole::programReadsTheInputLine_data()
 {
-    // Actions: "type:x" types x and Enter; "wait:x" waits for x in the log; "ctrl-d";
+    // Actions: "type:x" types x and Enter, "keys:x" only x; "wait:x" waits for x in the
+    // log; "ctrl-d";
     // "button" (入力終了); "preedit:x" and "commit:x" come from an input method.
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<bool>("missingLocale");
@@ -1510,8 +1511,8 @@ void TestConsole::programReadsTheInputLine_data()
     QTest::addColumn<int>("exitCode");
 
     QTest::newRow("a line in and back, Ctrl+D ends the input")
-        << QStringList{"wait:name? ", "type:hello", "wait:[hello]", "ctrl-d"} << false
-        << QStringList{"name? hello\n", "[hello]\n", "EOF\n"} << 0;
+        << QStringList{"wait:name? ", "type:hello", "wait:[hello]", "keys:bye", "ctrl-d"} << false
+        << QStringList{"name? hello\n", "[hello]\n", "bye\n", "[bye]\n", "EOF\n"} << 0;
     QTest::newRow("japanese through an input method, with a missing locale")
         << QStringList{"wait:name? ", "preedit:たろう", "commit:たろう", "button"} << true
         << QStringList{"name? たろう\n", "[たろう]\n", "EOF\n"} << 0;
@@ -1573,6 +1574,8 @@ void TestConsole::programReadsTheInputLine()
             }
             QTest::keyClick(input, Qt::Key_Return);
             QVERIFY(input->text().isEmpty());
+        } else if (action.startsWith(QStringLiteral("keys:"))) {
+            QTest::keyClicks(input, argument);
         } else if (action == QStringLiteral("ctrl-d")) {
             QTest::keyClick(input, Qt::Key_D, Qt::ControlModifier);
         } else if (action == QStringLiteral("button")) {
