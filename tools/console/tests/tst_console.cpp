@@ -1509,22 +1509,28 @@ void TestConsole::programReadsTheInputLine_data()
     QTest::addColumn<bool>("missingLocale");
     QTest::addColumn<QStringList>("inOrder"); // pieces of the log, in this order
     QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("jdk"); // empty: the JDK of JAVA_HOME or PATH
 
     QTest::newRow("a line in and back, Ctrl+D ends the input")
         << QStringList{"wait:name? ", "type:hello", "wait:[hello]", "keys:bye", "ctrl-d"} << false
-        << QStringList{"name? hello\n", "[hello]\n", "bye\n", "[bye]\n", "EOF\n"} << 0;
+        << QStringList{"name? hello\n", "[hello]\n", "bye\n", "[bye]\n", "EOF\n"} << 0 << QString();
     QTest::newRow("japanese through an input method, with a missing locale")
         << QStringList{"wait:name? ", "preedit:たろう", "commit:たろう", "button"} << true
-        << QStringList{"name? たろう\n", "[たろう]\n", "EOF\n"} << 0;
+        << QStringList{"name? たろう\n", "[たろう]\n", "EOF\n"} << 0 << QString();
     QTest::newRow("output and errors in the order they come")
         << QStringList{"wait:name? ",  "type:one",   "wait:[one]",   "type:err:two",
                        "wait:\ntwo\n", "type:three", "wait:[three]", "type:exit:3"}
         << false << QStringList{"name? one\n", "[one]\n",   "err:two\n", "two\n",
                                 "three\n",     "[three]\n", "exit:3\n"}
-        << 3;
+        << 3 << QString();
     QTest::newRow("typed before the program started")
         << QStringList{"type:first", "type:日本", "button"} << false
-        << QStringList{"first\n", "日本\n", "name? [first]\n", "[日本]\n", "EOF\n"} << 0;
+        << QStringList{"first\n", "日本\n", "name? [first]\n", "[日本]\n", "EOF\n"} << 0
+        << QString();
+    QTest::newRow("japanese on JDK 25, with a missing locale")
+        << QStringList{"wait:name? ", "commit:たろう", "ctrl-d"} << true
+        << QStringList{"name? たろう\n", "[たろう]\n", "EOF\n"} << 0
+        << QStringLiteral("/usr/lib/jvm/temurin-25-jdk-amd64");
 }
 
 void TestConsole::programReadsTheInputLine()
@@ -1533,9 +1539,12 @@ void TestConsole::programReadsTheInputLine()
     QFETCH(bool, missingLocale);
     QFETCH(QStringList, inOrder);
     QFETCH(int, exitCode);
-    const QString javac = findJavac();
+    QFETCH(QString, jdk);
+    const QString javac = jdk.isEmpty() ? findJavac() : jdk + QStringLiteral("/bin/javac");
     if (javac.isEmpty())
         QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    if (!QFileInfo(javac).isExecutable())
+        QSKIP(qPrintable(QStringLiteral("This JDK is not installed: ") + jdk));
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
