@@ -193,8 +193,8 @@ QList<Diagnostic> parseStackTrace(QStringView output, const QString &workingFold
             ++at;
         if (!text.mid(at).startsWith(u"at "))
             continue;
-        // "<module>/<class>.<method>(<File>.java:<line>)": the place is in the last
-        // parentheses, and no name in the frame holds a blank.
+        // "<module>/<class>.<method>(<File>.java:<line>)": the place is in the
+        // parentheses that end the line, and no name in the frame holds a blank.
         const QStringView frame = text.mid(at + 3).trimmed();
         const qsizetype open = frame.indexOf(u'(');
         if (open <= 0 || !frame.endsWith(u')') || frame.left(open).contains(u' '))
@@ -205,9 +205,11 @@ QList<Diagnostic> parseStackTrace(QStringView output, const QString &workingFold
             continue;
         const QStringView file = place.left(colon);
         const QStringView digits = place.mid(colon + 1);
-        bool ok = false;
-        const int number = digits.toInt(&ok);
-        if (!ok || number < 1 || digits.front() == u'+')
+        bool ok = !digits.isEmpty();
+        for (QChar c : digits)
+            ok = ok && c >= u'0' && c <= u'9';
+        const int number = ok ? digits.toInt(&ok) : 0;
+        if (!ok || number < 1)
             continue;
         if (!file.endsWith(u".java") || file.size() == 5 || file.contains(u'/') ||
             file.contains(u'\\') || file.contains(u'('))
