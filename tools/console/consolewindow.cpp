@@ -9,6 +9,7 @@
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
@@ -17,6 +18,20 @@
 #include <QVBoxLayout>
 
 namespace rukoconsole {
+
+namespace {
+
+QColor inputColor()
+{
+    return QColor(0x00, 0x80, 0x00);
+}
+
+QColor hintColor()
+{
+    return QColor(0xa0, 0x50, 0x00);
+}
+
+} // namespace
 
 bool loadScript(const QString &path, QList<ScriptStep> *steps, QString *error)
 {
@@ -51,8 +66,20 @@ ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent)
     closeButton_->setEnabled(false);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
+    input_ = new QLineEdit(this);
+    input_->setPlaceholderText(QStringLiteral("プログラムへの入力（Enter で送る）"));
+    input_->setEnabled(false);
+    input_->installEventFilter(this);
+    connect(input_, &QLineEdit::returnPressed, this, &ConsoleWindow::sendInput);
+    endInputButton_ = new QPushButton(QStringLiteral("入力終了"), this);
+    endInputButton_->setEnabled(false);
+    endInputButton_->setToolTip(QStringLiteral("プログラムの入力を終わりにします（Ctrl+D）"));
+    connect(endInputButton_, &QPushButton::clicked, this, &ConsoleWindow::endInput);
+
     auto *buttons = new QHBoxLayout;
-    buttons->addStretch();
+    buttons->addWidget(input_, 1);
+    buttons->addWidget(endInputButton_);
+    buttons->addSpacing(12);
     buttons->addWidget(closeButton_);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(log_);
@@ -81,7 +108,14 @@ ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent)
             [this](int index) { sendShortcut_->setEnabled(index >= 0); });
 }
 
-ConsoleWindow::~ConsoleWindow() = default;
+ConsoleWindow::~ConsoleWindow()
+{
+    // Stopped while the window is still whole: stopping announces the input's end.
+    if (runner_) {
+        runner_->disconnect(this);
+        delete runner_;
+    }
+}
 
 bool ConsoleWindow::isRunning() const
 {
@@ -96,6 +130,7 @@ void ConsoleWindow::runScript(QList<ScriptStep> steps, const QString &workingFol
     connect(runner_, &ScriptRunner::message, this, &ConsoleWindow::append);
     connect(runner_, &ScriptRunner::finished, this, &ConsoleWindow::finish);
     connect(runner_, &ScriptRunner::compilerFinished, links_, &DiagnosticLinks::linkCollected);
+    connect(runner_, &ScriptRunner::readsInputChanged, this, &ConsoleWindow::showInputState);
     closeButton_->setEnabled(false);
     runner_->start();
 }
@@ -128,6 +163,16 @@ void ConsoleWindow::append(ScriptRunner::Kind kind, const QString &text)
         break;
     case ScriptRunner::Kind::Output:
     case ScriptRunner::Kind::CompilerOutput:
+    case ScriptRunner::Kind::Text:
+        break;
+    case ScriptRunner::Kind::ErrorOutput:
+        format.setForeground(Qt::red);
+        break;
+    case ScriptRunner::Kind::Input:
+        format.setForeground(inputColor());
+        break;
+    case ScriptRunner::Kind::Hint:
+        format.setForeground(hintColor());
         break;
     case ScriptRunner::Kind::Status:
         format.setForeground(QColor(0x60, 0x60, 0x60));
@@ -136,22 +181,27 @@ void ConsoleWindow::append(ScriptRunner::Kind kind, const QString &text)
         format.setForeground(Qt::red);
         break;
     }
-    // Everything but program output is a line of its own.
+    // Everything but program output is a line of its own; typed input follows the
+    // program's prompt, as on a terminal.
     QTextCursor cursor(log_->document());
     cursor.movePosition(QTextCursor::End);
     const bool atLineStart = cursor.atBlockStart();
-    const bool output =
-        kind == ScriptRunner::Kind::Output || kind == ScriptRunner::Kind::CompilerOutput;
+    const bool programOutput =
+        kind == ScriptRunner::Kind::Output || kind == ScriptRunner::Kind::ErrorOutput;
+    const bool output = programOutput || kind == ScriptRunner::Kind::CompilerOutput;
     if (!output) {
-        if (!atLineStart)
+        if (!atLineStart && kind != ScriptRunner::Kind::Input)
             shown.prepend(u'\n');
         shown.append(u'\n');
     }
+    const int start = cursor.position();
     QScrollBar *bar = log_->verticalScrollBar();
     const bool follow = bar->value() == bar->maximum();
     if (kind == ScriptRunner::Kind::CompilerOutput)
         links_->collect(cursor.position(), shown);
     cursor.insertText(shown, format);
+    if (programOutput && runner_)
+        links_->linkStackFrames(start, runner_->workingFolder());
     if (follow)
         bar->setValue(bar->maximum());
 }
@@ -162,6 +212,31 @@ void ConsoleWindow::finish()
     closeButton_->setDefault(true);
     closeButton_->setFocus();
     emit scriptFinished();
+}
+
+void ConsoleWindow::sendInput()
+{
+    if (runner_)
+        runner_->sendLine(input_->text());
+    input_->clear();
+}
+
+void ConsoleWindow::endInput()
+{
+    // As on a terminal, what is typed still goes before the end.
+    if (!input_->text().isEmpty())
+        sendInput();
+    if (runner_)
+        runner_->endInput();
+}
+
+void ConsoleWindow::showInputState(bool reads)
+{
+    input_->setEnabled(reads);
+    endInputButton_->setEnabled(reads);
+    // The learner types as soon as the console is in front.
+    if (reads)
+        input_->setFocus();
 }
 
 void ConsoleWindow::showInEditor(const Diagnostic &diagnostic)
@@ -186,6 +261,25 @@ void ConsoleWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+bool ConsoleWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == input_ &&
+        (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        const bool endOfInput = key->key() == Qt::Key_D && key->modifiers() == Qt::ControlModifier;
+        if (event->type() == QEvent::ShortcutOverride) {
+            // Enter sends the line here, never the chosen link.
+            if (enter || endOfInput)
+                event->accept();
+        } else if (endOfInput) {
+            endInput();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConsoleWindow::closeEvent(QCloseEvent *event)

@@ -5,6 +5,7 @@
 
 #include <QWidget>
 
+class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QShortcut;
@@ -36,6 +37,9 @@ public:
     bool isRunning() const;
     QPlainTextEdit *log() const { return log_; }
     QPushButton *closeButton() const { return closeButton_; }
+    // The line typed for a program with main, and the button that ends its input.
+    QLineEdit *inputLine() const { return input_; }
+    QPushButton *endInputButton() const { return endInputButton_; }
     DiagnosticLinks *links() const { return links_; }
     EditorLinkClient *editorLink() const { return editorLink_; }
 
@@ -45,15 +49,21 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void append(ScriptRunner::Kind kind, const QString &text);
     void finish();
+    void sendInput();
+    void endInput();
+    void showInputState(bool reads);
     void showInEditor(const Diagnostic &diagnostic);
     void showAnswer(bool shown, const QString &file);
 
     QPlainTextEdit *log_;
     QPushButton *closeButton_;
+    QLineEdit *input_;
+    QPushButton *endInputButton_;
     DiagnosticLinks *links_;
     EditorLinkClient *editorLink_;
     QShortcut *sendShortcut_;

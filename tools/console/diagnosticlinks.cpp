@@ -1,9 +1,11 @@
 #include "diagnosticlinks.h"
 
+#include <QFileInfo>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <algorithm>
 
 namespace rukoconsole {
 
@@ -34,22 +36,68 @@ void DiagnosticLinks::collect(int position, const QString &text)
     collected_ += text;
 }
 
+QColor DiagnosticLinks::quietColor()
+{
+    return QColor(0x80, 0x80, 0x80);
+}
+
 void DiagnosticLinks::linkCollected(const QString &workingFolder)
 {
     const int base = collectedAt_;
-    const QList<Diagnostic> found = parseDiagnostics(collected_, workingFolder, style_);
+    QList<Diagnostic> found = parseDiagnostics(collected_, workingFolder, style_);
+    QTextCharFormat quiet;
+    quiet.setForeground(quietColor());
+    for (const auto &[start, length] : remarkLines(collected_)) {
+        QTextCursor cursor(log_->document());
+        cursor.setPosition(int(base + start));
+        cursor.setPosition(int(base + start + length), QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(quiet);
+    }
     collectedAt_ = -1;
     collected_.clear();
-
-    QTextCharFormat format;
-    format.setAnchor(true);
-    format.setFontUnderline(true);
-    format.setForeground(log_->palette().color(QPalette::Link));
-    for (Diagnostic d : found) {
+    for (Diagnostic &d : found)
         d.start += base;
-        format.setAnchorHref(QString::number(links_.size()));
+    addLinks(found);
+}
+
+void DiagnosticLinks::linkStackFrames(int position, const QString &workingFolder)
+{
+    // Only whole lines: the last block may still grow.
+    QTextDocument *document = log_->document();
+    const QTextBlock last = document->lastBlock();
+    QList<Diagnostic> found;
+    for (QTextBlock block = document->findBlock(position); block.isValid() && block != last;
+         block = block.next()) {
+        QList<Diagnostic> frames =
+            parseStackTrace(block.text(), workingFolder, style_,
+                            [](const QString &file) { return QFileInfo(file).isFile(); });
+        for (Diagnostic &d : frames) {
+            d.start += block.position();
+            found.append(d);
+        }
+    }
+    addLinks(found);
+}
+
+void DiagnosticLinks::addLinks(const QList<Diagnostic> &found)
+{
+    for (const Diagnostic &d : found) {
+        QTextCharFormat format;
+        format.setAnchor(true);
+        format.setAnchorHref(QStringLiteral("%1:%2").arg(d.file).arg(d.line));
+        format.setFontUnderline(true);
+        format.setForeground(d.kind == Diagnostic::Kind::Warning
+                                 ? quietColor()
+                                 : log_->palette().color(QPalette::Link));
         spanning(log_->document(), d).mergeCharFormat(format);
-        links_.append(d);
+        // After every link of its kind and of the kinds visited before it.
+        const auto at = std::upper_bound(
+            links_.begin(), links_.end(), d,
+            [](const Diagnostic &a, const Diagnostic &b) { return a.kind < b.kind; });
+        const int index = int(at - links_.begin());
+        links_.insert(index, d);
+        if (chosen_ >= index)
+            ++chosen_;
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "diagnostics.h"
 
+#include <QColor>
 #include <QObject>
 #include <QPoint>
 
@@ -9,9 +10,11 @@ class QPlainTextEdit;
 
 namespace rukoconsole {
 
-// javac's diagnostics in the console's log, shown as links: underlined, one of
-// them chosen from the keyboard and highlighted, each sent on a click or on
-// request. Positions are the log document's.
+// javac's diagnostics and a program's stack-trace lines in the console's log,
+// shown as links: underlined, one of them chosen from the keyboard and
+// highlighted, each sent on a click or on request. The keyboard visits javac's
+// errors first, then its warnings, then the stack traces, each in their order.
+// Positions are the log document's.
 class DiagnosticLinks : public QObject
 {
     Q_OBJECT
@@ -20,8 +23,15 @@ public:
 
     // javac's output as it was put into the log at `position`, piece by piece.
     void collect(int position, const QString &text);
-    // javac has ended: the diagnostics in what was collected become links.
+    // javac has ended: the diagnostics in what was collected become links, and
+    // its warnings and notes are drawn in the quiet colour.
     void linkCollected(const QString &workingFolder);
+    // A program's output was put into the log at `position`: the stack-trace lines
+    // it completed become links when their file is in `workingFolder`.
+    void linkStackFrames(int position, const QString &workingFolder);
+
+    // Warnings and notes, quieter than errors.
+    static QColor quietColor();
 
     const QList<Diagnostic> &links() const { return links_; }
     int chosen() const { return chosen_; } // -1: none
@@ -40,6 +50,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void addLinks(const QList<Diagnostic> &found);
+
     QPlainTextEdit *log_;
     QWidget *viewport_; // kept: the log calls the filter while it is being destroyed
     Qt::CursorShape viewportCursor_;

@@ -35,7 +35,17 @@ struct Header
 {
     QStringView file;
     int line;
+    Diagnostic::Kind kind;
 };
+
+// What follows "<file>.java:<line>: " in English or Japanese.
+Diagnostic::Kind kindOf(QStringView message)
+{
+    for (QStringView word : {u"warning:", u"Note:", u"警告:", u"ノート:"})
+        if (message.startsWith(word))
+            return Diagnostic::Kind::Warning;
+    return Diagnostic::Kind::Error;
+}
 
 // "<file>.java:<digits>: ..." at the very start of the line.
 std::optional<Header> readHeader(QStringView text)
@@ -56,7 +66,7 @@ std::optional<Header> readHeader(QStringView text)
             continue;
         if (text.mid(i, 2) != u": ")
             continue;
-        return Header{text.left(at + 5), int(number)};
+        return Header{text.left(at + 5), int(number), kindOf(text.mid(i + 2))};
     }
     return std::nullopt;
 }
@@ -132,6 +142,7 @@ QList<Diagnostic> parseDiagnostics(QStringView output, const QString &workingFol
         Diagnostic d;
         d.file = absoluteFile(header->file, workingFolder, style);
         d.line = header->line;
+        d.kind = header->kind;
         d.start = lines.at(i).start;
         d.length = lines.at(i).text.size();
         // The echoed source line may look like a diagnostic itself: skip it with its caret.
@@ -141,6 +152,77 @@ QList<Diagnostic> parseDiagnostics(QStringView output, const QString &workingFol
                 i += 2;
             }
         }
+        found.append(d);
+    }
+    return found;
+}
+
+QList<std::pair<qsizetype, qsizetype>> remarkLines(QStringView output)
+{
+    QList<std::pair<qsizetype, qsizetype>> found;
+    for (const Line &line : splitLines(output)) {
+        for (QStringView word : {u"warning:", u"Note:", u"警告:", u"ノート:"}) {
+            if (line.text.startsWith(word)) {
+                found.append({line.start, line.text.size()});
+                break;
+            }
+        }
+    }
+    return found;
+}
+
+bool lacksAppletApi(QStringView output)
+{
+    // Missing from the JDK, or in a module that the JDK does not hold.
+    for (QStringView sentence :
+         {u"package java.applet does not exist", u"package java.applet is not visible",
+          u"パッケージjava.appletは存在しません", u"パッケージjava.appletは表示不可です"})
+        if (output.contains(sentence))
+            return true;
+    return false;
+}
+
+QList<Diagnostic> parseStackTrace(QStringView output, const QString &workingFolder, PathStyle style,
+                                  const std::function<bool(const QString &)> &fileExists)
+{
+    QList<Diagnostic> found;
+    for (const Line &line : splitLines(output)) {
+        const QStringView text = line.text;
+        qsizetype at = 0;
+        while (at < text.size() && (text[at] == u' ' || text[at] == u'\t'))
+            ++at;
+        if (!text.mid(at).startsWith(u"at "))
+            continue;
+        // "<module>/<class>.<method>(<File>.java:<line>)": the place is in the
+        // parentheses that end the line, and no name in the frame holds a blank.
+        const QStringView frame = text.mid(at + 3).trimmed();
+        const qsizetype open = frame.indexOf(u'(');
+        if (open <= 0 || !frame.endsWith(u')') || frame.left(open).contains(u' '))
+            continue;
+        const QStringView place = frame.mid(open + 1, frame.size() - open - 2);
+        const qsizetype colon = place.lastIndexOf(u':');
+        if (colon <= 0)
+            continue;
+        const QStringView file = place.left(colon);
+        const QStringView digits = place.mid(colon + 1);
+        bool ok = !digits.isEmpty();
+        for (QChar c : digits)
+            ok = ok && c >= u'0' && c <= u'9';
+        const int number = ok ? digits.toInt(&ok) : 0;
+        if (!ok || number < 1)
+            continue;
+        if (!file.endsWith(u".java") || file.size() == 5 || file.contains(u'/') ||
+            file.contains(u'\\') || file.contains(u'('))
+            continue;
+        const QString path = absoluteFile(file, workingFolder, style);
+        if (!fileExists(path))
+            continue;
+        Diagnostic d;
+        d.kind = Diagnostic::Kind::StackFrame;
+        d.file = path;
+        d.line = number;
+        d.start = line.start + at;
+        d.length = text.size() - at;
         found.append(d);
     }
     return found;

@@ -61,6 +61,8 @@ QList<ScriptStep> interpretScript(QStringView text)
             step.kind = ScriptStep::Kind::ChangeFolder;
         else if (matchCommand(body, u"path", &step.argument))
             step.kind = ScriptStep::Kind::SetPath;
+        else if (matchCommand(body, u"echo", &step.argument))
+            step.kind = ScriptStep::Kind::Echo;
         else
             step.kind = ScriptStep::Kind::Run;
         steps.append(step);
@@ -94,11 +96,26 @@ QString programWord(QStringView line)
     return (space < 0 ? body : body.left(space)).toString();
 }
 
-bool isCompilerProgram(QStringView program)
+namespace {
+
+bool isNamed(QStringView program, QStringView name)
 {
     const qsizetype slash = qMax(program.lastIndexOf(u'/'), program.lastIndexOf(u'\\'));
-    const QStringView name = program.mid(slash + 1);
-    return name == u"javac" || name.compare(u"javac.exe", Qt::CaseInsensitive) == 0;
+    const QStringView file = program.mid(slash + 1);
+    return file == name ||
+           file.compare(name.toString() + QStringLiteral(".exe"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+bool isCompilerProgram(QStringView program)
+{
+    return isNamed(program, u"javac");
+}
+
+bool isJavaProgram(QStringView program)
+{
+    return isNamed(program, u"java");
 }
 
 QString locateProgram(const QString &name, const QString &workingFolder,

@@ -17,11 +17,12 @@ struct ScriptStep
         Nothing,      // an empty line or a drive line such as "C:"
         ChangeFolder, // "cd X": argument is X (empty for a bare "cd")
         SetPath,      // "path X": argument is X (empty for a bare "path")
+        Echo,         // "echo X": argument is the text X, printed as a line
         Run,          // anything else: the whole line names a program and its arguments
     };
     Kind kind = Kind::Nothing;
     QString line;     // the line as written, without its line end and CRs
-    QString argument; // the folder for ChangeFolder and SetPath
+    QString argument; // the folder for ChangeFolder and SetPath, the text for Echo
 
     friend bool operator==(const ScriptStep &, const ScriptStep &) = default;
 };
@@ -49,6 +50,10 @@ QString programWord(QStringView line);
 
 // Whether a program (a path or a bare name) is the Java compiler: javac, or javac.exe.
 bool isCompilerProgram(QStringView program);
+
+// Whether a program is the Java launcher, which runs a program with main: java, or
+// java.exe. Only such a program reads the console's input line.
+bool isJavaProgram(QStringView program);
 
 // The file system's locator: a name holding a slash is a path (relative to the working
 // folder); a bare name is looked for in the search folders. Only executable regular

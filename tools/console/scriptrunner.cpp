@@ -1,5 +1,8 @@
 #include "scriptrunner.h"
 
+#include "childlocale.h"
+#include "diagnostics.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QTimer>
@@ -9,7 +12,7 @@ namespace rukoconsole {
 ScriptRunner::ScriptRunner(QList<ScriptStep> steps, QString workingFolder,
                            QProcessEnvironment environment, QObject *parent)
     : QObject(parent), steps_(std::move(steps)), workingFolder_(std::move(workingFolder)),
-      environment_(std::move(environment))
+      environment_(withUsableLocale(std::move(environment), installedCodeset))
 {
 }
 
@@ -24,6 +27,7 @@ void ScriptRunner::start()
         return;
     running_ = true;
     next_ = 0;
+    updateInput();
     runNext();
 }
 
@@ -37,7 +41,56 @@ void ScriptRunner::stop()
         process_.reset();
     }
     compiling_ = false;
+    javaProgram_ = false;
     running_ = false;
+    pendingInput_.clear();
+    updateInput();
+}
+
+bool ScriptRunner::readsInput() const
+{
+    return running_ && !inputEnded_ && (javaProgram_ || javaLineAhead());
+}
+
+bool ScriptRunner::javaLineAhead() const
+{
+    for (qsizetype i = next_; i < steps_.size(); ++i)
+        if (steps_.at(i).kind == ScriptStep::Kind::Run &&
+            isJavaProgram(programWord(steps_.at(i).line)))
+            return true;
+    return false;
+}
+
+void ScriptRunner::updateInput()
+{
+    const bool reads = readsInput();
+    if (reads == readsInput_)
+        return;
+    readsInput_ = reads;
+    emit readsInputChanged(reads);
+}
+
+void ScriptRunner::sendLine(const QString &line)
+{
+    if (!readsInput())
+        return;
+    // Shown when the program gets it: javac's output must stay whole in the log.
+    if (javaProgram_ && started_) {
+        emit message(Kind::Input, line);
+        process_->write(line.toUtf8() + '\n');
+    } else {
+        pendingInput_.append(line);
+    }
+}
+
+void ScriptRunner::endInput()
+{
+    if (!readsInput())
+        return;
+    inputEnded_ = true;
+    if (javaProgram_ && started_)
+        process_->closeWriteChannel();
+    updateInput();
 }
 
 QStringList ScriptRunner::searchFolders() const
@@ -83,15 +136,20 @@ void ScriptRunner::runNext()
             pathFolder_ = step.argument;
             environment_.insert(QStringLiteral("PATH"), pathFolder_);
             break;
+        case ScriptStep::Kind::Echo:
+            emit message(Kind::Text, step.argument);
+            break;
         case ScriptStep::Kind::Run:
             runProgram(step);
             if (process_)
                 return; // the rest follows when the program has ended
             break;
         }
+        updateInput();
     }
     if (running_ && next_ >= steps_.size()) {
         running_ = false;
+        updateInput();
         emit finished();
     }
 }
@@ -115,18 +173,44 @@ void ScriptRunner::runProgram(const ScriptStep &step)
     }
 
     compiling_ = isCompilerProgram(call->program);
+    compilerText_.clear();
+    javaProgram_ = isJavaProgram(call->program);
+    started_ = false;
     process_ = std::make_unique<QProcess>();
-    decoder_ = std::make_unique<QStringDecoder>(QStringDecoder::System);
+    // The programs run in a UTF-8 locale (see withUsableLocale).
+    decoder_ = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
+    errorDecoder_ = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
     process_->setProgram(call->program);
     process_->setArguments(call->arguments);
     process_->setWorkingDirectory(workingFolder_);
     process_->setProcessEnvironment(environment_);
-    process_->setProcessChannelMode(QProcess::MergedChannels);
-    process_->setStandardInputFile(QProcess::nullDevice());
+    if (javaProgram_) {
+        // Its errors in their own colour, its input from the input line.
+        process_->setProcessChannelMode(QProcess::SeparateChannels);
+        connect(process_.get(), &QProcess::readyReadStandardError, this, &ScriptRunner::readErrors);
+        connect(process_.get(), &QProcess::started, this, &ScriptRunner::programStarted);
+    } else {
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+        process_->setStandardInputFile(QProcess::nullDevice());
+        pendingInput_.clear();
+    }
     connect(process_.get(), &QProcess::readyReadStandardOutput, this, &ScriptRunner::readOutput);
     connect(process_.get(), &QProcess::finished, this, &ScriptRunner::programFinished);
     connect(process_.get(), &QProcess::errorOccurred, this, &ScriptRunner::programFailed);
     process_->start();
+    updateInput();
+}
+
+void ScriptRunner::programStarted()
+{
+    started_ = true;
+    for (const QString &line : std::as_const(pendingInput_)) {
+        emit message(Kind::Input, line);
+        process_->write(line.toUtf8() + '\n');
+    }
+    pendingInput_.clear();
+    if (inputEnded_)
+        process_->closeWriteChannel();
 }
 
 void ScriptRunner::readOutput()
@@ -134,17 +218,39 @@ void ScriptRunner::readOutput()
     if (!process_)
         return;
     const QString text = decoder_->decode(process_->readAllStandardOutput());
+    if (text.isEmpty())
+        return;
+    if (compiling_)
+        compilerText_ += text;
+    emit message(compiling_ ? Kind::CompilerOutput : Kind::Output, text);
+}
+
+void ScriptRunner::readErrors()
+{
+    if (!process_)
+        return;
+    const QString text = errorDecoder_->decode(process_->readAllStandardError());
     if (!text.isEmpty())
-        emit message(compiling_ ? Kind::CompilerOutput : Kind::Output, text);
+        emit message(Kind::ErrorOutput, text);
 }
 
 void ScriptRunner::programFinished(int exitCode, QProcess::ExitStatus status)
 {
     readOutput();
-    if (compiling_)
+    if (javaProgram_)
+        readErrors();
+    if (compiling_) {
         emit compilerFinished(workingFolder_);
+        if (lacksAppletApi(compilerText_))
+            emit message(Kind::Hint,
+                         tr("このJDKにはアプレットのAPI（java.applet）がありません。"
+                            "もう一度コンパイルしてください。それでも同じなら、"
+                            "JDK 25 以前か、アプレットのAPIが入ったJDKを選んでください。"));
+    }
     if (status == QProcess::CrashExit)
         emit message(Kind::Failure, tr("異常終了しました: %1").arg(process_->errorString()));
+    else if (javaProgram_)
+        emit message(Kind::Status, tr("プログラムが終了しました（終了コード %1）").arg(exitCode));
     else
         emit message(Kind::Status, tr("終了コード %1").arg(exitCode));
     const bool failedCompile = compiling_ && (status == QProcess::CrashExit || exitCode != 0);
@@ -171,10 +277,20 @@ void ScriptRunner::endProgram()
 {
     // Dropped later: this runs inside the process's own signal.
     QProcess *ended = process_.release();
+    ended->disconnect(this);
     ended->setParent(this);
     ended->deleteLater();
     decoder_.reset();
+    errorDecoder_.reset();
     compiling_ = false;
+    if (javaProgram_) {
+        // Input typed for this program is not for the next one.
+        javaProgram_ = false;
+        inputEnded_ = false;
+        pendingInput_.clear();
+    }
+    started_ = false;
+    updateInput();
     QTimer::singleShot(0, this, &ScriptRunner::runNext);
 }
 
@@ -183,6 +299,8 @@ void ScriptRunner::refuseTheRest()
     // The viewer would show the class of an earlier compile, or none.
     emit message(Kind::Failure, tr("コンパイルエラーがあるため、アプレットは表示しません。"));
     next_ = steps_.size();
+    pendingInput_.clear();
+    updateInput();
 }
 
 } // namespace rukoconsole

@@ -1,3 +1,4 @@
+#include "childlocale.h"
 #include "consolewindow.h"
 #include "core/editorlink.h"
 #include "diagnosticlinks.h"
@@ -8,10 +9,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -34,6 +38,8 @@ QString describe(const ScriptStep &step)
         return QStringLiteral("cd[") + step.argument + u']';
     case ScriptStep::Kind::SetPath:
         return QStringLiteral("path[") + step.argument + u']';
+    case ScriptStep::Kind::Echo:
+        return QStringLiteral("echo[") + step.argument + u']';
     case ScriptStep::Kind::Run:
         return QStringLiteral("run[") + step.line + u']';
     }
@@ -347,6 +353,147 @@ QByteArray failingJavac()
 // becomes java.
 const QByteArray kLauncher = "#!/bin/sh\necho $$ > pid\nexec sleep 60\n";
 
+// javac from JAVA_HOME, else from PATH; empty when there is none.
+QString findJavac()
+{
+    const QString javac = qEnvironmentVariable("JAVA_HOME") + QStringLiteral("/bin/javac");
+    if (QFileInfo(javac).isExecutable())
+        return javac;
+    return QStandardPaths::findExecutable(QStringLiteral("javac"));
+}
+
+// A locale this machine does not have.
+QString missingLocale()
+{
+    for (const QString &name : {QStringLiteral("ja_JP.UTF-8"), QStringLiteral("xx_XX.UTF-8")})
+        if (!installedCodeset(name))
+            return name;
+    return {};
+}
+
+// Reads lines: "err:x" prints x on standard error, "exit:n" ends with status n,
+// anything else comes back in brackets; at the end of its input it says EOF.
+const char kEchoProgram[] =
+    "import java.util.Scanner;\n"
+    "\n"
+    "public class Echo {\n"
+    "    public static void main(String[] args) {\n"
+    "        if (args.length > 0)\n"
+    "            System.out.println(\"pid=\" + ProcessHandle.current().pid());\n"
+    "        Scanner in = new Scanner(System.in);\n"
+    "        System.out.print(\"name? \");\n"
+    "        System.out.flush();\n"
+    "        while (in.hasNextLine()) {\n"
+    "            String line = in.nextLine();\n"
+    "            if (line.startsWith(\"err:\"))\n"
+    "                System.err.println(line.substring(4));\n"
+    "            else if (line.startsWith(\"exit:\"))\n"
+    "                System.exit(Integer.parseInt(line.substring(5)));\n"
+    "            else\n"
+    "                System.out.println(\"[\" + line + \"]\");\n"
+    "        }\n"
+    "        System.out.println(\"EOF\");\n"
+    "    }\n"
+    "}\n";
+
+// Throws from an inner class called through a lambda, wrapped at line 18; the
+// deprecated constructor at line 25 draws javac's removal warning.
+const char kThrowingProgram[] = "public class Hello {\n"
+                                "    class Inner implements Runnable {\n"
+                                "        public void run() {\n"
+                                "            int[] a = new int[2];\n"
+                                "            a[2] = 1;\n"
+                                "        }\n"
+                                "    }\n"
+                                "\n"
+                                "    static void viaLambda() {\n"
+                                "        Runnable r = () -> new Hello().new Inner().run();\n"
+                                "        r.run();\n"
+                                "    }\n"
+                                "\n"
+                                "    static void fail() {\n"
+                                "        try {\n"
+                                "            viaLambda();\n"
+                                "        } catch (RuntimeException e) {\n"
+                                "            throw new IllegalStateException(\"wrapped\", e);\n"
+                                "        }\n"
+                                "    }\n"
+                                "\n"
+                                "    public static void main(String[] args) {\n"
+                                "        System.out.println(\"start\");\n"
+                                "        fail();\n"
+                                "        Integer unused = new Integer(5);\n"
+                                "    }\n"
+                                "}\n";
+
+// Real JDK 17 traces: Hello.java beside, Lib compiled with -g:none, a call
+// through reflection.
+const char kTraceWrapped[] =
+    "Exception in thread \"main\" java.lang.IllegalStateException: wrapped\n"
+    "\tat Hello.fail(Hello.java:20)\n"
+    "\tat Lib.call(Unknown Source)\n"
+    "\tat Hello.main(Hello.java:29)\n"
+    "Caused by: java.lang.ArrayIndexOutOfBoundsException: Index 2 out of bounds for length 2\n"
+    "\tat Hello$Inner.run(Hello.java:7)\n"
+    "\tat Hello.lambda$viaLambda$0(Hello.java:12)\n"
+    "\tat Hello.viaLambda(Hello.java:13)\n"
+    "\tat Hello.fail(Hello.java:18)\n"
+    "\t... 2 more\n";
+
+const char kTraceReflection[] =
+    "Exception in thread \"main\" java.lang.reflect.InvocationTargetException\n"
+    "\tat java.base/jdk.internal.reflect.NativeMethodAccessorImpl.invoke0(Native Method)\n"
+    "\tat java.base/jdk.internal.reflect.NativeMethodAccessorImpl.invoke("
+    "NativeMethodAccessorImpl.java:77)\n"
+    "\tat java.base/jdk.internal.reflect.DelegatingMethodAccessorImpl.invoke("
+    "DelegatingMethodAccessorImpl.java:43)\n"
+    "\tat java.base/java.lang.reflect.Method.invoke(Method.java:569)\n"
+    "\tat Hello.main(Hello.java:27)\n"
+    "Caused by: java.lang.IllegalStateException: wrapped\n"
+    "\tat Hello.fail(Hello.java:20)\n"
+    "\t... 5 more\n"
+    "Caused by: java.lang.ArrayIndexOutOfBoundsException: Index 2 out of bounds for length 2\n"
+    "\tat Hello$Inner.run(Hello.java:7)\n"
+    "\t... 5 more\n";
+
+// The sentence of JDK 17's javac, with the package that a JDK without the
+// Applet API lacks.
+const char kNoAppletEnglish[] = "A.java:1: error: package java.applet does not exist\n"
+                                "import java.applet.*;\n"
+                                "^\n"
+                                "A.java:3: error: package java.applet does not exist\n"
+                                "public class A extends java.applet.Applet {\n"
+                                "                                  ^\n"
+                                "2 errors\n";
+const char kNoAppletJapanese[] = "A.java:1: エラー: パッケージjava.appletは存在しません\n"
+                                 "import java.applet.*;\n"
+                                 "^\n"
+                                 "エラー1個\n";
+const char kNoDesktopEnglish[] =
+    "B.java:1: error: package java.applet is not visible\n"
+    "import java.applet.*;\n"
+    "           ^\n"
+    "  (package java.applet is declared in module java.desktop, which is not in the module "
+    "graph)\n"
+    "1 error\n";
+const char kNoDesktopJapanese[] =
+    "B.java:1: エラー: パッケージjava.appletは表示不可です\n"
+    "import java.applet.*;\n"
+    "           ^\n"
+    "  (パッケージjava.appletはモジュールjava.desktopで宣言されていますが、モジュール・"
+    "グラフにありません)\n"
+    "エラー1個\n";
+
+const QString kAppletHint =
+    QStringLiteral("このJDKにはアプレットのAPI（java.applet）がありません。");
+
+QColor colorOf(QPlainTextEdit *log, qsizetype position)
+{
+    QTextCursor cursor(log->document());
+    cursor.setPosition(int(position) + 1);
+    return cursor.charFormat().foreground().color();
+}
+
 } // namespace
 
 class TestConsole : public QObject
@@ -375,6 +522,21 @@ private slots:
     void closeFromTheEditorEndsTheRunningProgram();
     void consoleProgramGreetsAndClosesOnRequest();
     void realJavacDiagnosticsAreLinks();
+    void echoLineIsALineOfItsOwn();
+    void recognisesAMissingAppletApi_data();
+    void recognisesAMissingAppletApi();
+    void missingAppletApiGivesOneHint();
+    void choosesAUsableLocale_data();
+    void choosesAUsableLocale();
+    void javacWorksWhateverTheLocale_data();
+    void javacWorksWhateverTheLocale();
+    void readsStackTraces_data();
+    void readsStackTraces();
+    void programReadsTheInputLine_data();
+    void programReadsTheInputLine();
+    void otherProgramsReadNothing();
+    void closingEndsAProgramWaitingForInput();
+    void stackTraceLinesLeadToTheirLines();
 };
 
 void TestConsole::interpretsLines_data()
@@ -401,6 +563,12 @@ void TestConsole::interpretsLines_data()
     QTest::newRow("words that only start like a keyword")
         << QStringLiteral("cdrecord x\r\npathchk y\r\ncd.\r\n")
         << QStringList{"run[cdrecord x]", "run[pathchk y]", "run[cd.]"};
+    QTest::newRow("echo lines keep their text as written")
+        << QStringLiteral(
+               "echo パッケージ java.applet がありません。\r\nECHO  two  blanks \r\necho\r\n"
+               "echoes x\r\necho.\r\n")
+        << QStringList{"echo[パッケージ java.applet がありません。]", "echo[ two  blanks ]",
+                       "echo[]", "run[echoes x]", "run[echo.]"};
     QTest::newRow("drive lines and blank lines")
         << QStringLiteral("d:\r\n   \r\nZ: \r\n\r\n")
         << QStringList{"nothing", "nothing", "nothing", "nothing"};
@@ -632,6 +800,10 @@ void TestConsole::readsDiagnostics_data()
     // file|line|column, and the index of the diagnostic's line in the output
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QList<int>>("logLines");
+    // E error, W warning or note, one letter per diagnostic
+    QTest::addColumn<QString>("kinds");
+    // the lines of warnings and notes that name no place
+    QTest::addColumn<QList<int>>("remarks");
 
     const QString home = QStringLiteral("/home/u/My Java");
     const QString broken = home + QStringLiteral("/Broken.java");
@@ -640,38 +812,49 @@ void TestConsole::readsDiagnostics_data()
     const QStringList warnPlaces{warn + "|5|17", warn + "|7|14", warn + "|8|14"};
 
     QTest::newRow("english errors and a warning, carets under TABs and Japanese")
-        << QString::fromUtf8(kEnglishErrors) << home << false << brokenPlaces
-        << QList<int>{0, 3, 6};
-    QTest::newRow("japanese errors and a warning") << QString::fromUtf8(kJapaneseErrors) << home
-                                                   << false << brokenPlaces << QList<int>{0, 3, 6};
+        << QString::fromUtf8(kEnglishErrors) << home << false << brokenPlaces << QList<int>{0, 3, 6}
+        << QStringLiteral("WEE") << QList<int>{11, 12};
+    QTest::newRow("japanese errors and a warning")
+        << QString::fromUtf8(kJapaneseErrors) << home << false << brokenPlaces
+        << QList<int>{0, 3, 6} << QStringLiteral("WEE") << QList<int>{11, 12};
     QTest::newRow("english -Xlint warnings")
-        << QString::fromUtf8(kEnglishLint) << home << false << warnPlaces << QList<int>{0, 3, 9};
+        << QString::fromUtf8(kEnglishLint) << home << false << warnPlaces << QList<int>{0, 3, 9}
+        << QStringLiteral("WWW") << QList<int>{};
     QTest::newRow("japanese -Xlint warnings")
-        << QString::fromUtf8(kJapaneseLint) << home << false << warnPlaces << QList<int>{0, 3, 9};
+        << QString::fromUtf8(kJapaneseLint) << home << false << warnPlaces << QList<int>{0, 3, 9}
+        << QStringLiteral("WWW") << QList<int>{};
     QTest::newRow("english notes and a warning without a place")
-        << QString::fromUtf8(kEnglishNotes) << home << false << QStringList{} << QList<int>{};
+        << QString::fromUtf8(kEnglishNotes) << home << false << QStringList{} << QList<int>{}
+        << QStringLiteral("") << QList<int>{0, 1, 2, 3, 4};
     QTest::newRow("japanese notes")
-        << QString::fromUtf8(kJapaneseNotes) << home << false << QStringList{} << QList<int>{};
+        << QString::fromUtf8(kJapaneseNotes) << home << false << QStringList{} << QList<int>{}
+        << QStringLiteral("") << QList<int>{0, 1, 2, 3};
     QTest::newRow("no such file") << QString::fromUtf8(kFileNotFound) << home << false
-                                  << QStringList{} << QList<int>{};
+                                  << QStringList{} << QList<int>{} << QStringLiteral("")
+                                  << QList<int>{};
     QTest::newRow("echoed source line that looks like one")
         << QString::fromUtf8(kEchoLooksLikeOne) << home << false
-        << QStringList{home + "/Text.java|3|23"} << QList<int>{0};
+        << QStringList{home + "/Text.java|3|23"} << QList<int>{0} << QStringLiteral("E")
+        << QList<int>{};
     QTest::newRow("indented look-alike in the source")
         << QString::fromUtf8(kIndentedLookalike) << home << false
-        << QStringList{home + "/Look.java|3|57"} << QList<int>{0};
+        << QStringList{home + "/Look.java|3|57"} << QList<int>{0} << QStringLiteral("E")
+        << QList<int>{};
     QTest::newRow("relative path with spaces and Japanese")
         << QString::fromUtf8(kRelativeSpacesJapanese) << home << false
-        << QStringList{home + QStringLiteral("/my 作品/テスト.java|3|14")} << QList<int>{0};
+        << QStringList{home + QStringLiteral("/my 作品/テスト.java|3|14")} << QList<int>{0}
+        << QStringLiteral("E") << QList<int>{};
     QTest::newRow("absolute path with spaces and Japanese")
         << QString::fromUtf8(kAbsoluteSpacesJapanese) << home << false
-        << QStringList{QStringLiteral("/tmp/jc/my 作品/テスト.java|3|14")} << QList<int>{0};
+        << QStringList{QStringLiteral("/tmp/jc/my 作品/テスト.java|3|14")} << QList<int>{0}
+        << QStringLiteral("E") << QList<int>{};
     QTest::newRow("folder at the root")
         << QString::fromUtf8(kRelativeSpacesJapanese) << "/" << false
-        << QStringList{QStringLiteral("/my 作品/テスト.java|3|14")} << QList<int>{0};
+        << QStringList{QStringLiteral("/my 作品/テスト.java|3|14")} << QList<int>{0}
+        << QStringLiteral("E") << QList<int>{};
     QTest::newRow("cut short after the first line")
         << QString::fromUtf8(kEnglishErrors).section(u'\n', 0, 0) << home << false
-        << QStringList{broken + "|5|1"} << QList<int>{0};
+        << QStringList{broken + "|5|1"} << QList<int>{0} << QStringLiteral("W") << QList<int>{};
 
     // As javac prints them on Windows: CR LF, the paths as given.
     const auto onWindows = [](const char *output) {
@@ -682,23 +865,24 @@ void TestConsole::readsDiagnostics_data()
         << onWindows(kEnglishErrors) << java << true
         << QStringList{"C:\\java\\Broken.java|5|29", "C:\\java\\Broken.java|8|29",
                        "C:\\java\\Broken.java|11|23"}
-        << QList<int>{0, 3, 6};
+        << QList<int>{0, 3, 6} << QStringLiteral("WEE") << QList<int>{11, 12};
     QTest::newRow("windows: drive path with spaces and Japanese")
         << onWindows(kAbsoluteSpacesJapanese)
                .replace(QStringLiteral("/tmp/jc/my 作品/"),
                         QStringLiteral("C:\\Users\\太郎\\My Java\\"))
         << java << true << QStringList{QStringLiteral("C:\\Users\\太郎\\My Java\\テスト.java|3|14")}
-        << QList<int>{0};
+        << QList<int>{0} << QStringLiteral("E") << QList<int>{};
     QTest::newRow("windows: rooted path on the folder's drive")
         << onWindows(kRelativeSpacesJapanese)
                .replace(QStringLiteral("my 作品/"), QStringLiteral("\\作品\\"))
         << QStringLiteral("D:\\work") << true
-        << QStringList{QStringLiteral("D:\\作品\\テスト.java|3|14")} << QList<int>{0};
+        << QStringList{QStringLiteral("D:\\作品\\テスト.java|3|14")} << QList<int>{0}
+        << QStringLiteral("E") << QList<int>{};
     QTest::newRow("windows: sub-folder")
         << onWindows(kRelativeSpacesJapanese)
                .replace(QStringLiteral("my 作品/"), QStringLiteral("my 作品\\"))
         << java << true << QStringList{QStringLiteral("C:\\java\\my 作品\\テスト.java|3|14")}
-        << QList<int>{0};
+        << QList<int>{0} << QStringLiteral("E") << QList<int>{};
 }
 
 void TestConsole::readsDiagnostics()
@@ -708,13 +892,19 @@ void TestConsole::readsDiagnostics()
     QFETCH(bool, windows);
     QFETCH(QStringList, expected);
     QFETCH(QList<int>, logLines);
+    QFETCH(QString, kinds);
+    QFETCH(QList<int>, remarks);
 
     const QList<Diagnostic> found =
         parseDiagnostics(output, folder, windows ? PathStyle::Windows : PathStyle::Unix);
     QStringList got;
-    for (const Diagnostic &d : found)
+    QString gotKinds;
+    for (const Diagnostic &d : found) {
         got << describe(d);
+        gotKinds += d.kind == Diagnostic::Kind::Warning ? u'W' : u'E';
+    }
     QCOMPARE(got, expected);
+    QCOMPARE(gotKinds, kinds);
     // Each spans its whole first line, without the line end.
     const QStringList lines = output.split(u'\n');
     for (qsizetype i = 0; i < found.size(); ++i) {
@@ -726,25 +916,43 @@ void TestConsole::readsDiagnostics()
                  QStringList(lines.mid(0, index)).join(u'\n').size() + (index > 0 ? 1 : 0));
         QCOMPARE(output.mid(found.at(i).start, found.at(i).length), line);
     }
+    // The remarks are whole lines, without the line end.
+    const auto lineSpan = [&](int index) {
+        QString line = lines.at(index);
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const qsizetype start = QStringList(lines.mid(0, index)).join(u'\n').size() + (index > 0);
+        return std::pair<qsizetype, qsizetype>(start, line.size());
+    };
+    QList<std::pair<qsizetype, qsizetype>> expectedRemarks;
+    for (int index : remarks)
+        expectedRemarks.append(lineSpan(index));
+    QCOMPARE(remarkLines(output), expectedRemarks);
 }
 
 void TestConsole::recognisesTheCompiler_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("compiler");
-    QTest::newRow("bare name") << "javac" << true;
-    QTest::newRow("path") << "/usr/lib/jvm/java-17-openjdk-amd64/bin/javac" << true;
-    QTest::newRow("windows exe") << "C:\\jdk1.2\\bin\\JAVAC.EXE" << true;
-    QTest::newRow("the viewer") << "/opt/jdk/bin/appletviewer" << false;
-    QTest::newRow("folder named javac") << "/opt/javac/bin/java" << false;
-    QTest::newRow("longer name") << "/usr/bin/javac-wrapper" << false;
+    QTest::addColumn<bool>("java"); // the launcher of a program with main
+    QTest::newRow("bare name") << "javac" << true << false;
+    QTest::newRow("path") << "/usr/lib/jvm/java-17-openjdk-amd64/bin/javac" << true << false;
+    QTest::newRow("windows exe") << "C:\\jdk1.2\\bin\\JAVAC.EXE" << true << false;
+    QTest::newRow("the viewer") << "/opt/jdk/bin/appletviewer" << false << false;
+    QTest::newRow("folder named javac") << "/opt/javac/bin/java" << false << true;
+    QTest::newRow("longer name") << "/usr/bin/javac-wrapper" << false << false;
+    QTest::newRow("java, bare") << "java" << false << true;
+    QTest::newRow("java.exe with a folder") << "C:\\jdk\\bin\\Java.exe" << false << true;
+    QTest::newRow("javaw and a folder named java") << "/usr/lib/java/bin/javaw" << false << false;
 }
 
 void TestConsole::recognisesTheCompiler()
 {
     QFETCH(QString, program);
     QFETCH(bool, compiler);
+    QFETCH(bool, java);
     QCOMPARE(isCompilerProgram(program), compiler);
+    QCOMPARE(isJavaProgram(program), java);
 }
 
 void TestConsole::failedCompileRunsNoFurtherLine_data()
@@ -810,45 +1018,66 @@ void TestConsole::diagnosticsAreLinksToTheEditor()
     QPlainTextEdit *log = window.log();
     QVERIFY(log->toPlainText().endsWith(kRefusal + u'\n'));
 
+    // javac's text as it printed it; errors first, then the warning.
+    QVERIFY(log->toPlainText().contains(QString::fromUtf8(kEnglishErrors)));
     const QList<Diagnostic> links = window.links()->links();
     const QString file = dir.filePath(QStringLiteral("Broken.java"));
     QCOMPARE(links.size(), 3);
-    QCOMPARE(textOf(log, links.at(1)),
+    QCOMPARE(textOf(log, links.at(0)),
              QStringLiteral("Broken.java:8: error: incompatible types: String cannot be converted "
                             "to int"));
+    QCOMPARE(links.at(1).line, 11);
+    QCOMPARE(links.at(2).line, 5);
     for (const Diagnostic &d : links)
         QVERIFY(isLinkAt(log, d.start));
     const QTextBlock applet = log->document()->findBlockByLineNumber(1);
     QCOMPARE(applet.text(), QStringLiteral("Broken.java:1: error: printed by the applet"));
     QVERIFY(!isLinkAt(log, applet.position()));
 
+    // The warning and the notes are quieter than the errors.
+    const auto colorAt = [log](qsizetype position) {
+        QTextCursor cursor(log->document());
+        cursor.setPosition(int(position) + 1);
+        return cursor.charFormat().foreground().color();
+    };
+    const QColor errorColor = colorAt(links.at(0).start);
+    QCOMPARE(colorAt(links.at(1).start), errorColor);
+    QCOMPARE(colorAt(links.at(2).start), DiagnosticLinks::quietColor());
+    QVERIFY(errorColor != DiagnosticLinks::quietColor());
+    for (QTextBlock b = log->document()->begin(); b.isValid(); b = b.next())
+        if (b.text().startsWith(QStringLiteral("Note: ")))
+            QCOMPARE(colorAt(b.position() + b.length() - 3), DiagnosticLinks::quietColor());
+    QVERIFY(colorAt(log->toPlainText().indexOf(QStringLiteral("  symbol:"))) !=
+            DiagnosticLinks::quietColor());
+
     // A click sends the place; the editor's "not mine" is one line in the log.
-    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, pointOn(log, links.at(1)));
-    QCOMPARE(editor.next(), ruko::editorlink::ConsoleMessage(ruko::editorlink::GoTo{file, 8, 29}));
-    QVERIFY(isHighlighted(log, links.at(1)));
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, pointOn(log, links.at(2)));
+    QCOMPARE(editor.next(), ruko::editorlink::ConsoleMessage(ruko::editorlink::GoTo{file, 5, 29}));
+    QVERIFY(isHighlighted(log, links.at(2)));
     editor.send(ruko::editorlink::shownLine(false));
     const QString notOpen =
         QStringLiteral("このエラーのファイルは、エディタで開いているファイルではありません: ") +
         file;
     QTRY_VERIFY(log->toPlainText().endsWith(notOpen + u'\n'));
 
-    // From the keyboard, while the close button has the focus.
+    // From the keyboard, while the close button has the focus: after the last, the first.
     QVERIFY(window.closeButton()->hasFocus());
     QTest::keyClick(window.focusWidget(), Qt::Key_F4);
-    QCOMPARE(window.links()->chosen(), 2);
+    QCOMPARE(window.links()->chosen(), 0);
+    QTest::keyClick(window.focusWidget(), Qt::Key_F8);
     QTest::keyClick(window.focusWidget(), Qt::Key_F8, Qt::ShiftModifier);
     QTest::keyClick(window.focusWidget(), Qt::Key_F4, Qt::ShiftModifier);
-    QCOMPARE(window.links()->chosen(), 0);
-    QVERIFY(isHighlighted(log, links.at(0)));
-    QTest::keyClick(window.focusWidget(), Qt::Key_F4, Qt::ShiftModifier);
     QCOMPARE(window.links()->chosen(), 2);
+    QVERIFY(isHighlighted(log, links.at(2)));
+    QTest::keyClick(window.focusWidget(), Qt::Key_F4);
+    QCOMPARE(window.links()->chosen(), 0);
     QTest::keyClick(window.focusWidget(), Qt::Key_Return);
-    QCOMPARE(editor.next(), ruko::editorlink::ConsoleMessage(ruko::editorlink::GoTo{file, 11, 23}));
+    QCOMPARE(editor.next(), ruko::editorlink::ConsoleMessage(ruko::editorlink::GoTo{file, 8, 29}));
     QVERIFY(window.isVisible());
     editor.send(ruko::editorlink::shownLine(true));
     QTest::keyClick(window.focusWidget(), Qt::Key_F8);
     QTest::keyClick(window.focusWidget(), Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(editor.next(), ruko::editorlink::ConsoleMessage(ruko::editorlink::GoTo{file, 5, 29}));
+    QCOMPARE(editor.next(), ruko::editorlink::ConsoleMessage(ruko::editorlink::GoTo{file, 11, 23}));
     // Only the "not mine" answer said anything.
     QCOMPARE(log->toPlainText().count(notOpen), 1);
     QVERIFY(log->toPlainText().endsWith(notOpen + u'\n'));
@@ -988,22 +1217,524 @@ void TestConsole::realJavacDiagnosticsAreLinks()
              qPrintable(window.log()->toPlainText()));
     QVERIFY(!QFile::exists(folder + QStringLiteral("/ran")));
 
-    // The Applet API's removal warning comes and goes with the JDK; the errors stay.
+    // The Applet API's removal warning comes and goes with the JDK; the errors stay,
+    // and come first.
     const QString file = folder + QStringLiteral("/Broken.java");
-    QStringList errors;
+    QStringList places;
     for (const Diagnostic &d : window.links()->links()) {
         QVERIFY(isLinkAt(window.log(), d.start));
-        if (d.line == 5)
-            QCOMPARE(describe(d), file + QStringLiteral("|5|29"));
-        else
-            errors << describe(d);
+        places << describe(d);
     }
-    QCOMPARE(errors, (QStringList{file + "|8|29", file + "|11|23"}));
+    QVERIFY2(places == (QStringList{file + "|8|29", file + "|11|23"}) ||
+                 places == (QStringList{file + "|8|29", file + "|11|23", file + "|5|29"}),
+             qPrintable(places.join(u' ')));
 
-    // The last one, from the keyboard.
-    QTest::keyClick(&window, Qt::Key_F4, Qt::ShiftModifier);
+    // The first error, from the keyboard.
+    QTest::keyClick(&window, Qt::Key_F4);
     QTest::keyClick(&window, Qt::Key_Return);
-    QCOMPARE(editor.next(), ruko::editorlink::ConsoleMessage(ruko::editorlink::GoTo{file, 11, 23}));
+    QCOMPARE(editor.next(), ruko::editorlink::ConsoleMessage(ruko::editorlink::GoTo{file, 8, 29}));
+}
+
+void TestConsole::echoLineIsALineOfItsOwn()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("noeol")), "#!/bin/sh\nprintf abc\n", true));
+    ConsoleWindow window;
+    window.runScript(interpretScript(QStringLiteral("./noeol\r\necho パッケージ 作品\r\ntrue\r\n")),
+                     dir.path(), QProcessEnvironment::systemEnvironment());
+    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    const QStringList lines = window.log()->toPlainText().split(u'\n');
+    const qsizetype echo = lines.indexOf(QStringLiteral("パッケージ 作品"));
+    QVERIFY2(echo > 0, qPrintable(window.log()->toPlainText()));
+    QVERIFY(lines.at(echo - 1).endsWith(QStringLiteral("> echo パッケージ 作品")));
+    QCOMPARE(lines.at(echo - 2), QStringLiteral("終了コード 0"));
+    QCOMPARE(lines.at(echo - 3), QStringLiteral("abc"));
+    // The next line still ran.
+    QVERIFY(lines.at(echo + 1).endsWith(QStringLiteral("> true")));
+    QCOMPARE(lines.at(echo + 2), QStringLiteral("終了コード 0"));
+    const QTextBlock block = window.log()->document()->findBlockByNumber(int(echo));
+    QCOMPARE(colorOf(window.log(), block.position()),
+             colorOf(window.log(),
+                     window.log()->document()->findBlockByNumber(int(echo - 3)).position()));
+}
+
+void TestConsole::recognisesAMissingAppletApi_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<bool>("lacks");
+    QTest::newRow("english") << QString::fromUtf8(kNoAppletEnglish) << true;
+    QTest::newRow("japanese") << QString::fromUtf8(kNoAppletJapanese) << true;
+    QTest::newRow("english: no java.desktop") << QString::fromUtf8(kNoDesktopEnglish) << true;
+    QTest::newRow("japanese: no java.desktop") << QString::fromUtf8(kNoDesktopJapanese) << true;
+    QTest::newRow("another package")
+        << QString::fromUtf8(kNoAppletEnglish)
+               .replace(QStringLiteral("java.applet "), QStringLiteral("java.applett "))
+        << false;
+    QTest::newRow("a package inside it")
+        << QString::fromUtf8(kNoAppletJapanese)
+               .replace(QStringLiteral("java.applet"), QStringLiteral("java.applet.x"))
+        << false;
+    QTest::newRow("other errors") << QString::fromUtf8(kEnglishErrors) << false;
+}
+
+void TestConsole::recognisesAMissingAppletApi()
+{
+    QFETCH(QString, output);
+    QFETCH(bool, lacks);
+    QCOMPARE(lacksAppletApi(output), lacks);
+}
+
+void TestConsole::missingAppletApiGivesOneHint()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("javac")),
+                      QByteArray("#!/bin/sh\nwhile IFS= read -r l; do printf '%s\\n' \"$l\"; "
+                                 "done <<'EOF'\n") +
+                          kNoAppletEnglish + "EOF\nexit 1\n",
+                      true));
+    const Transcript t = runToEnd(
+        QStringLiteral("path ") + dir.path() + QStringLiteral("\r\njavac A.java\r\n"), dir.path());
+    // After all of javac's output, before its status: once for the two errors.
+    QStringList kinds;
+    for (const auto &m : t.messages)
+        if (kinds.isEmpty() || m.first != ScriptRunner::Kind::CompilerOutput ||
+            kinds.last() != QStringLiteral("CompilerOutput"))
+            kinds << QString::fromLatin1(
+                QMetaEnum::fromType<ScriptRunner::Kind>().valueToKey(int(m.first)));
+    QCOMPARE(kinds,
+             (QStringList{"Command", "Command", "CompilerOutput", "Hint", "Status", "Failure"}));
+    const QStringList hints = t.of(ScriptRunner::Kind::Hint);
+    QVERIFY2(hints.first().startsWith(kAppletHint), qPrintable(hints.first()));
+
+    // A compile that fails otherwise gives none.
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("javac")), failingJavac(), true));
+    const Transcript other = runToEnd(
+        QStringLiteral("path ") + dir.path() + QStringLiteral("\r\njavac A.java\r\n"), dir.path());
+    QVERIFY(other.of(ScriptRunner::Kind::Hint).isEmpty());
+    QCOMPARE(other.of(ScriptRunner::Kind::Status), QStringList{QStringLiteral("終了コード 1")});
+}
+
+void TestConsole::choosesAUsableLocale_data()
+{
+    QTest::addColumn<QStringList>("variables"); // NAME=value
+    QTest::addColumn<QStringList>("installed"); // locale=codeset
+    QTest::addColumn<QString>("looked");        // the locale looked at
+    QTest::addColumn<bool>("replaced");
+
+    const QStringList usual{"ja_JP.UTF-8=UTF-8", "C.UTF-8=UTF-8", "C=ANSI_X3.4-1968",
+                            "ja_JP.eucJP=EUC-JP"};
+    QTest::newRow("working japanese")
+        << QStringList{"LANG=ja_JP.UTF-8"} << usual << "ja_JP.UTF-8" << false;
+    QTest::newRow("missing japanese")
+        << QStringList{"LANG=ja_JP.UTF-8"} << QStringList{"C.UTF-8=UTF-8"} << "ja_JP.UTF-8" << true;
+    QTest::newRow("not utf-8") << QStringList{"LANG=ja_JP.eucJP"} << usual << "ja_JP.eucJP" << true;
+    QTest::newRow("nothing set: C") << QStringList{} << usual << "C" << true;
+    QTest::newRow("LC_ALL before LANG")
+        << QStringList{"LC_ALL=C", "LANG=ja_JP.UTF-8"} << usual << "C" << true;
+    QTest::newRow("LC_CTYPE before LANG")
+        << QStringList{"LC_CTYPE=ja_JP.UTF-8", "LANG=xx_XX"} << usual << "ja_JP.UTF-8" << false;
+    QTest::newRow("empty LC_ALL is not set")
+        << QStringList{"LC_ALL=", "LANG=C.UTF-8"} << usual << "C.UTF-8" << false;
+}
+
+void TestConsole::choosesAUsableLocale()
+{
+    QFETCH(QStringList, variables);
+    QFETCH(QStringList, installed);
+    QFETCH(QString, looked);
+    QFETCH(bool, replaced);
+
+    QProcessEnvironment environment;
+    // What the editor hands on passes through.
+    environment.insert(QStringLiteral("RUKOJAVA_EDITOR_FRAME"), QStringLiteral("10,20,800,600"));
+    environment.insert(QStringLiteral("LC_MESSAGES"), QStringLiteral("ja_JP.UTF-8"));
+    for (const QString &v : variables)
+        environment.insert(v.section(u'=', 0, 0), v.section(u'=', 1));
+    QStringList asked;
+    const QProcessEnvironment result =
+        withUsableLocale(environment, [&](const QString &locale) -> std::optional<QByteArray> {
+            asked << locale;
+            for (const QString &i : installed)
+                if (i.section(u'=', 0, 0) == locale)
+                    return i.section(u'=', 1).toLatin1();
+            return std::nullopt;
+        });
+    QCOMPARE(characterLocale(environment), looked);
+    QCOMPARE(asked, QStringList{looked});
+    if (!replaced) {
+        QCOMPARE(result, environment);
+        return;
+    }
+    QProcessEnvironment expected = environment;
+    expected.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+    expected.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
+    QCOMPARE(result, expected);
+}
+
+void TestConsole::javacWorksWhateverTheLocale_data()
+{
+    QTest::addColumn<QString>("lcAll"); // empty: unset
+    QTest::addColumn<QString>("lang");
+    QTest::addColumn<bool>("replaced");
+    QTest::addColumn<QString>("warning"); // as javac words its warning
+
+    QTest::newRow("missing locale") << QString() << missingLocale() << true << "warning:";
+    QTest::newRow("working C.UTF-8") << "C.UTF-8" << QString() << false << "warning:";
+    QTest::newRow("working japanese") << QString() << "ja_JP.UTF-8" << false << "警告:";
+}
+
+void TestConsole::javacWorksWhateverTheLocale()
+{
+    QFETCH(QString, lcAll);
+    QFETCH(QString, lang);
+    QFETCH(bool, replaced);
+    QFETCH(QString, warning);
+    const QString javac = findJavac();
+    if (javac.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    if (lang.isEmpty() && lcAll.isEmpty())
+        QSKIP("Every locale name tried is installed here.");
+    if (lang == QStringLiteral("ja_JP.UTF-8") && !installedCodeset(lang))
+        QSKIP("ja_JP.UTF-8 is not installed (localedef -i ja_JP -f UTF-8 ja_JP.UTF-8).");
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("私の 作品"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + QStringLiteral("/Hello.java"), kThrowingProgram));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"LC_ALL", "LC_CTYPE", "LANG", "LANGUAGE", "LC_MESSAGES"})
+        environment.remove(QString::fromLatin1(name));
+    if (!lcAll.isEmpty())
+        environment.insert(QStringLiteral("LC_ALL"), lcAll);
+    if (!lang.isEmpty())
+        environment.insert(QStringLiteral("LANG"), lang);
+
+    Transcript t;
+    ScriptRunner runner(interpretScript(QStringLiteral("cd ") + folder +
+                                        QStringLiteral("\r\npath ") +
+                                        QFileInfo(javac).absolutePath() +
+                                        QStringLiteral("\r\njavac Hello.java\r\n")),
+                        QDir::tempPath(), environment);
+    QCOMPARE(runner.environment() != environment, replaced);
+    if (replaced)
+        QCOMPARE(runner.environment().value(QStringLiteral("LC_ALL")), QStringLiteral("C.UTF-8"));
+    QString compilerOutput;
+    QObject::connect(&runner, &ScriptRunner::message, &runner,
+                     [&](ScriptRunner::Kind kind, const QString &text) {
+                         t.messages.append({kind, text});
+                         if (kind == ScriptRunner::Kind::CompilerOutput)
+                             compilerOutput += text;
+                     });
+    QSignalSpy done(&runner, &ScriptRunner::finished);
+    runner.start();
+    QVERIFY(done.wait(120000));
+    QCOMPARE(t.of(ScriptRunner::Kind::Status), QStringList{QStringLiteral("終了コード 0")});
+    QVERIFY(QFile::exists(folder + QStringLiteral("/Hello.class")));
+    QVERIFY2(compilerOutput.contains(QStringLiteral("Hello.java:25: ") + warning),
+             qPrintable(compilerOutput));
+}
+
+void TestConsole::readsStackTraces_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QStringList>("files"); // the files in the folder
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QList<int>>("logLines");
+
+    const QString home = QStringLiteral("/home/u/My Java");
+    const QString hello = home + QStringLiteral("/Hello.java");
+    const QStringList beside{hello, home + QStringLiteral("/Lib.java")};
+    QTest::newRow("caused by, lambda, inner class, unknown source, more")
+        << QString::fromUtf8(kTraceWrapped) << beside
+        << QStringList{hello + "|20|1", hello + "|29|1", hello + "|7|1",
+                       hello + "|12|1", hello + "|13|1", hello + "|18|1"}
+        << QList<int>{1, 3, 5, 6, 7, 8};
+    QTest::newRow("reflection: native method and the JDK's files")
+        << QString::fromUtf8(kTraceReflection) << beside
+        << QStringList{hello + "|27|1", hello + "|20|1", hello + "|7|1"} << QList<int>{5, 7, 10};
+    QTest::newRow("a file not in the folder")
+        << QString::fromUtf8(kTraceWrapped) << QStringList{home + QStringLiteral("/Other.java")}
+        << QStringList{} << QList<int>{};
+    QTest::newRow("module and loader prefixes, CR LF, Japanese file")
+        << QStringLiteral("\tat app//Hello.main(Hello.java:3)\r\n"
+                          "    at com.example@1.0/作品.run(作品.java:12)\r\n"
+                          "at java.base/java.lang.Thread.run(Thread.java:833)\r\n")
+        << QStringList{hello, home + QStringLiteral("/作品.java"),
+                       home + QStringLiteral("/Thread.java")}
+        << QStringList{hello + "|3|1", home + QStringLiteral("/作品.java|12|1"),
+                       home + QStringLiteral("/Thread.java|833|1")}
+        << QList<int>{0, 1, 2};
+    QTest::newRow("look-alikes") << QStringLiteral("Hello.main(Hello.java:3)\n"
+                                                   "\tat Hello.main(Hello.java)\n"
+                                                   "\tat Hello.main(Hello.java:0)\n"
+                                                   "\tat Hello.main(Hello.java:x)\n"
+                                                   "\tat Hello.main(Hello.java: 3)\n"
+                                                   "\tat Hello.main(Hello.java:+3)\n"
+                                                   "\tat Hello.main(Hello.java:99999999999)\n"
+                                                   "\tat Hello.main(../Hello.java:3)\n"
+                                                   "\tat Hello main(Hello.java:3)\n"
+                                                   "\tat Hello.main(Hello.java:3) extra\n"
+                                                   "\tat Hello.main(Hello.jav:3)\n"
+                                                   "printed: at Hello.main(Hello.java:3)\n")
+                                 << QStringList{hello} << QStringList{} << QList<int>{};
+}
+
+void TestConsole::readsStackTraces()
+{
+    QFETCH(QString, output);
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, expected);
+    QFETCH(QList<int>, logLines);
+    const QList<Diagnostic> found =
+        parseStackTrace(output, QStringLiteral("/home/u/My Java"), PathStyle::Unix,
+                        [&](const QString &file) { return files.contains(file); });
+    QStringList got;
+    for (const Diagnostic &d : found) {
+        got << describe(d);
+        QCOMPARE(d.kind, Diagnostic::Kind::StackFrame);
+    }
+    QCOMPARE(got, expected);
+    // Each spans its line from "at" to its end.
+    const QStringList lines = output.split(u'\n');
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        QString line = lines.at(logLines.at(i));
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QString span = output.mid(found.at(i).start, found.at(i).length);
+        QVERIFY(span.startsWith(QStringLiteral("at ")));
+        QCOMPARE(line.trimmed(), span);
+    }
+}
+
+void TestConsole::programReadsTheInputLine_data()
+{
+    // Actions: "type:x" types x and Enter, "keys:x" only x; "wait:x" waits for x in the
+    // log; "ctrl-d";
+    // "button" (入力終了); "preedit:x" and "commit:x" come from an input method.
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<bool>("missingLocale");
+    QTest::addColumn<QStringList>("inOrder"); // pieces of the log, in this order
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("jdk"); // empty: the JDK of JAVA_HOME or PATH
+
+    QTest::newRow("a line in and back, Ctrl+D ends the input")
+        << QStringList{"wait:name? ", "type:hello", "wait:[hello]", "keys:bye", "ctrl-d"} << false
+        << QStringList{"name? hello\n", "[hello]\n", "bye\n", "[bye]\n", "EOF\n"} << 0 << QString();
+    QTest::newRow("japanese through an input method, with a missing locale")
+        << QStringList{"wait:name? ", "preedit:たろう", "commit:たろう", "button"} << true
+        << QStringList{"name? たろう\n", "[たろう]\n", "EOF\n"} << 0 << QString();
+    QTest::newRow("output and errors in the order they come")
+        << QStringList{"wait:name? ",  "type:one",   "wait:[one]",   "type:err:two",
+                       "wait:\ntwo\n", "type:three", "wait:[three]", "type:exit:3"}
+        << false << QStringList{"name? one\n", "[one]\n",   "err:two\n", "two\n",
+                                "three\n",     "[three]\n", "exit:3\n"}
+        << 3 << QString();
+    QTest::newRow("typed before the program started")
+        << QStringList{"type:first", "type:日本", "button"} << false
+        << QStringList{"first\n", "日本\n", "name? [first]\n", "[日本]\n", "EOF\n"} << 0
+        << QString();
+    QTest::newRow("japanese on JDK 25, with a missing locale")
+        << QStringList{"wait:name? ", "commit:たろう", "ctrl-d"} << true
+        << QStringList{"name? たろう\n", "[たろう]\n", "EOF\n"} << 0
+        << QStringLiteral("/usr/lib/jvm/temurin-25-jdk-amd64");
+}
+
+void TestConsole::programReadsTheInputLine()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(bool, missingLocale);
+    QFETCH(QStringList, inOrder);
+    QFETCH(int, exitCode);
+    QFETCH(QString, jdk);
+    const QString javac = jdk.isEmpty() ? findJavac() : jdk + QStringLiteral("/bin/javac");
+    if (javac.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    if (!QFileInfo(javac).isExecutable())
+        QSKIP(qPrintable(QStringLiteral("This JDK is not installed: ") + jdk));
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Echo.java")), kEchoProgram));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (missingLocale) {
+        environment.remove(QStringLiteral("LC_ALL"));
+        environment.insert(QStringLiteral("LANG"), ::missingLocale());
+    }
+    ConsoleWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QLineEdit *input = window.inputLine();
+    QVERIFY(!input->isEnabled());
+    window.runScript(interpretScript(QStringLiteral("path ") + QFileInfo(javac).absolutePath() +
+                                     QStringLiteral("\r\njavac Echo.java\r\njava Echo\r\n")),
+                     dir.path(), environment);
+    // Ready for the keyboard at once, while javac still runs.
+    QVERIFY(input->isEnabled());
+    QVERIFY(window.endInputButton()->isEnabled());
+    QTRY_VERIFY(input->hasFocus());
+    QPlainTextEdit *log = window.log();
+
+    for (const QString &action : actions) {
+        const QString argument = action.section(u':', 1);
+        if (action.startsWith(QStringLiteral("wait:"))) {
+            QTRY_VERIFY2_WITH_TIMEOUT(log->toPlainText().contains(argument),
+                                      qPrintable(log->toPlainText()), 60000);
+        } else if (action.startsWith(QStringLiteral("type:"))) {
+            if (argument.toLatin1() == argument.toUtf8()) {
+                QTest::keyClicks(input, argument);
+            } else {
+                QInputMethodEvent commit;
+                commit.setCommitString(argument);
+                QApplication::sendEvent(input, &commit);
+            }
+            QTest::keyClick(input, Qt::Key_Return);
+            QVERIFY(input->text().isEmpty());
+        } else if (action.startsWith(QStringLiteral("keys:"))) {
+            QTest::keyClicks(input, argument);
+        } else if (action == QStringLiteral("ctrl-d")) {
+            QTest::keyClick(input, Qt::Key_D, Qt::ControlModifier);
+        } else if (action == QStringLiteral("button")) {
+            QTest::mouseClick(window.endInputButton(), Qt::LeftButton);
+        } else if (action.startsWith(QStringLiteral("preedit:"))) {
+            // Still being composed: nothing is in the line, nothing is sent.
+            const QString before = log->toPlainText();
+            QInputMethodEvent preedit(argument, {});
+            QApplication::sendEvent(input, &preedit);
+            QVERIFY(input->text().isEmpty());
+            QCOMPARE(log->toPlainText(), before);
+        } else if (action.startsWith(QStringLiteral("commit:"))) {
+            QInputMethodEvent commit;
+            commit.setCommitString(argument);
+            QApplication::sendEvent(input, &commit);
+            QCOMPARE(input->text(), argument);
+            QTest::keyClick(input, Qt::Key_Return);
+        }
+    }
+
+    const QString exitLine =
+        QStringLiteral("プログラムが終了しました（終了コード %1）\n").arg(exitCode);
+    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 60000);
+    QVERIFY(!input->isEnabled());
+    QVERIFY(!window.endInputButton()->isEnabled());
+    const QString text = log->toPlainText();
+    qsizetype at = 0;
+    for (const QString &piece : inOrder + QStringList{exitLine}) {
+        const qsizetype found = text.indexOf(piece, at);
+        QVERIFY2(
+            found >= 0,
+            qPrintable(QStringLiteral("「%1」 after %2 in:\n%3").arg(piece).arg(at).arg(text)));
+        at = found + piece.size();
+    }
+    QVERIFY(text.endsWith(exitLine));
+    // Typed lines in their colour, errors in red, output in neither.
+    const QColor typed = colorOf(log, text.indexOf(inOrder.first()) + inOrder.first().size() - 2);
+    QVERIFY(typed != QColor(Qt::red));
+    QCOMPARE(colorOf(log, text.lastIndexOf(QStringLiteral("EOF"))) == typed, false);
+    if (exitCode == 3) {
+        const qsizetype err = text.indexOf(QStringLiteral("\ntwo\n")) + 1;
+        QCOMPARE(colorOf(log, err), QColor(Qt::red));
+        QVERIFY(colorOf(log, text.indexOf(QStringLiteral("[one]"))) != QColor(Qt::red));
+        QCOMPARE(colorOf(log, text.indexOf(QStringLiteral("err:two"))), typed);
+    }
+}
+
+void TestConsole::otherProgramsReadNothing()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("appletviewer")),
+                      "#!/bin/sh\nreadlink /proc/$$/fd/0\n", true));
+    ConsoleWindow window;
+    window.runScript(interpretScript(QStringLiteral("./appletviewer Hello.html\r\n")), dir.path(),
+                     QProcessEnvironment::systemEnvironment());
+    QVERIFY(!window.inputLine()->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    QVERIFY2(window.log()->toPlainText().contains(QStringLiteral("\n/dev/null\n終了コード 0\n")),
+             qPrintable(window.log()->toPlainText()));
+    QVERIFY(!window.inputLine()->isEnabled());
+}
+
+void TestConsole::closingEndsAProgramWaitingForInput()
+{
+    const QString javac = findJavac();
+    if (javac.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Echo.java")), kEchoProgram));
+    FakeEditor editor;
+    QVERIFY(editor.listen());
+    ConsoleWindow window;
+    window.show();
+    window.editorLink()->connectTo(editor.server.fullServerName(), 4);
+    QVERIFY(editor.accept());
+    QVERIFY(editor.next());
+    window.runScript(interpretScript(QStringLiteral("path ") + QFileInfo(javac).absolutePath() +
+                                     QStringLiteral("\r\njavac Echo.java\r\njava Echo pid\r\n")),
+                     dir.path(), QProcessEnvironment::systemEnvironment());
+    const QRegularExpression pidLine(QStringLiteral("pid=(\\d+)\n"));
+    QTRY_VERIFY_WITH_TIMEOUT(pidLine.match(window.log()->toPlainText()).hasMatch(), 60000);
+    const qint64 pid = pidLine.match(window.log()->toPlainText()).captured(1).toLongLong();
+    QVERIFY(pid > 0);
+    QVERIFY(!processGone(pid));
+    // The next Compile or Run asks the console to close.
+    editor.send(ruko::editorlink::closeLine());
+    QTRY_VERIFY(!window.isVisible());
+    QVERIFY(processGone(pid));
+    QVERIFY(!window.inputLine()->isEnabled());
+}
+
+void TestConsole::stackTraceLinesLeadToTheirLines()
+{
+    const QString javac = findJavac();
+    if (javac.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString folder = dir.filePath(QStringLiteral("作品"));
+    QVERIFY(QDir().mkpath(folder));
+    QVERIFY(writeFile(folder + QStringLiteral("/Hello.java"), kThrowingProgram));
+    FakeEditor editor;
+    QVERIFY(editor.listen());
+    ConsoleWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.editorLink()->connectTo(editor.server.fullServerName(), 8);
+    QVERIFY(editor.accept());
+    QVERIFY(editor.next());
+    window.runScript(interpretScript(QStringLiteral("cd ") + folder + QStringLiteral("\r\npath ") +
+                                     QFileInfo(javac).absolutePath() +
+                                     QStringLiteral("\r\njavac Hello.java\r\njava Hello\r\n")),
+                     dir.path(), QProcessEnvironment::systemEnvironment());
+    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 60000);
+    QPlainTextEdit *log = window.log();
+    QVERIFY2(log->toPlainText().contains(QStringLiteral("（終了コード 1）")),
+             qPrintable(log->toPlainText()));
+
+    // javac's warning first, then the trace's lines in the program's files, in order.
+    const QString file = folder + QStringLiteral("/Hello.java");
+    QStringList places;
+    for (const Diagnostic &d : window.links()->links()) {
+        places << describe(d);
+        QVERIFY(isLinkAt(log, d.start));
+        QVERIFY(textOf(log, d).startsWith(d.kind == Diagnostic::Kind::StackFrame
+                                              ? QStringLiteral("at Hello")
+                                              : QStringLiteral("Hello.java:25: warning:")));
+    }
+    QCOMPARE(places, (QStringList{file + "|25|26", file + "|18|1", file + "|24|1", file + "|5|1",
+                                  file + "|10|1", file + "|11|1", file + "|16|1"}));
+    QVERIFY(log->toPlainText().contains(QStringLiteral("\tat Hello.fail(Hello.java:18)\n")));
+
+    QTest::keyClick(&window, Qt::Key_F4);
+    QTest::keyClick(&window, Qt::Key_F4);
+    QTest::keyClick(&window, Qt::Key_Return);
+    QCOMPARE(editor.next(), ruko::editorlink::ConsoleMessage(ruko::editorlink::GoTo{file, 18, 1}));
+    const Diagnostic cause = window.links()->links().at(3);
+    QTest::mouseClick(log->viewport(), Qt::LeftButton, {}, pointOn(log, cause));
+    QCOMPARE(editor.next(), ruko::editorlink::ConsoleMessage(ruko::editorlink::GoTo{file, 5, 1}));
 }
 
 QTEST_MAIN(TestConsole)
