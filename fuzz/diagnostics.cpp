@@ -7,6 +7,8 @@
 // - diagnostics come in output order and never overlap;
 // - the file is absolute and the line and column are at least 1;
 // - the column lies within the caret line that gave it, or is 1.
+// Stack-trace frames lie within one line, start at "at " and name a file that
+// exists in the folder; remark lines lie within one line each.
 
 #include "diagnostics.h"
 #include "fuzzcheck.h"
@@ -35,6 +37,26 @@ void check(const QString &output, const QString &folder, PathStyle style)
         FUZZ_CHECK(d.file.endsWith(QStringLiteral(".java")));
         end = d.start + d.length;
     }
+
+    const QString root = style == PathStyle::Unix ? QStringLiteral("/w") : QStringLiteral("C:\\w");
+    const auto exists = [&](const QString &path) {
+        FUZZ_CHECK(path.startsWith(root));
+        return path.size() % 2 == 0;
+    };
+    end = 0;
+    for (const Diagnostic &d : parseStackTrace(output, root, style, exists)) {
+        FUZZ_CHECK(d.kind == Diagnostic::Kind::StackFrame && d.column == 1 && d.line >= 1);
+        FUZZ_CHECK(d.start >= end && d.length >= 3 && d.start + d.length <= output.size());
+        const QStringView line = QStringView(output).mid(d.start, d.length);
+        FUZZ_CHECK(line.startsWith(u"at ") && !line.contains(u'\n'));
+        FUZZ_CHECK(d.file.endsWith(QStringLiteral(".java")) && d.file.size() % 2 == 0);
+        end = d.start + d.length;
+    }
+    for (const auto &[start, length] : remarkLines(output)) {
+        FUZZ_CHECK(start >= 0 && length >= 0 && start + length <= output.size());
+        FUZZ_CHECK(!QStringView(output).mid(start, length).contains(u'\n'));
+    }
+    lacksAppletApi(output);
 }
 
 } // namespace
