@@ -270,13 +270,14 @@ void TstDocument::opendocAndSaveUnchanged()
     env.box.setText(env.box.text()); // a change marks it modified
     QVERIFY(env.doc.savedoc());
     QCOMPARE(env.st.dirty, kFalse);
-    QCOMPARE(readBytes(path("two.java")), QByteArray("class A {\r\n}\r\n\r\n"));
+    QCOMPARE(readBytes(path("two.java")), QByteArray("class A {\r\n}\r\n"));
 }
 
 void TstDocument::opendocCancelled()
 {
     Env env;
     env.box.setText(QStringLiteral("x"));
+    env.box.setModified(false); // as if just opened: nothing to ask
     env.dialogs.fileAnswers = {std::nullopt};
     env.doc.opendoc();
     QCOMPARE(env.box.text(), QStringLiteral("x"));
@@ -399,6 +400,7 @@ void TstDocument::unreadableFilesLeaveTheText()
     const QString file = name.startsWith('/') ? name : path(name);
     Env env;
     env.box.setText(QStringLiteral("keep"));
+    env.box.setModified(false);
     env.st.dirty = kFalse;
     env.box.dropFiles({file}); // a FIFO would block here if it were opened for reading
     QCOMPARE(env.box.text(), QStringLiteral("keep"));

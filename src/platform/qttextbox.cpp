@@ -147,6 +147,12 @@ void EditorWidget::keyPressEvent(QKeyEvent *e)
     } else if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A &&
                key <= Qt::Key_Z) {
         m_box->keyNotification(qint16(key - Qt::Key_A + 1));
+        // Redo as on Windows, whatever the desktop's own key for it.
+        if (key == Qt::Key_Y && (mods & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            redo();
+            e->accept();
+            return;
+        }
     } else if (!(mods & Qt::ControlModifier) || (mods & Qt::AltModifier)) {
         // The widget types the text of Alt and of Ctrl+Alt (AltGr on Windows) keys too.
         const QString text = e->text();
@@ -329,6 +335,8 @@ void QtTextBox::setText(const QString &text)
     {
         QScopedValueRollback<bool> guard(m_programEdit, true);
         m_widget->setPlainText(text);
+        // The widget takes a new text as unmodified; here it is an edit like any other.
+        m_widget->document()->setModified(true);
         QTextCursor c = m_widget->textCursor();
         c.setPosition(0);
         m_widget->setTextCursor(c);
@@ -484,6 +492,16 @@ void QtTextBox::setSelText(const QString &text)
 void QtTextBox::setFocus()
 {
     m_widget->setFocus();
+}
+
+bool QtTextBox::isModified() const
+{
+    return m_widget->document()->isModified();
+}
+
+void QtTextBox::setModified(bool modified)
+{
+    m_widget->document()->setModified(modified);
 }
 
 QString QtTextBox::fontName() const

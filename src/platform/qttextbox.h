@@ -64,6 +64,9 @@ public:
 
     void setFocus() override;
 
+    bool isModified() const override;
+    void setModified(bool modified) override;
+
     QString fontName() const override;
     void setFontName(const QString &name) override;
     float fontSize() const override;
