@@ -306,23 +306,24 @@ void TstForm1::replacingAnEditedTextAsks_data()
     QTest::addColumn<QString>("operation"); // "new", "open" or "drop"
     QTest::addColumn<QString>("edit");      // "none", "typed" or "undone"
     QTest::addColumn<MsgAnswer>("answer");
-    QTest::addColumn<bool>("saveAsConfirmed"); // for Yes: the Save As dialog that follows
+    QTest::addColumn<QString>("saveAs"); // for Yes: "saved", "cancelled" or "fails"
     struct Answer
     {
         const char *name;
         MsgAnswer answer;
-        bool confirmed;
+        const char *saveAs;
     };
-    const Answer answers[] = {{"yes", MsgAnswer::Yes, true},
-                              {"no", MsgAnswer::No, false},
-                              {"cancel", MsgAnswer::Cancel, false},
-                              {"yes, save as cancelled", MsgAnswer::Yes, false}};
+    const Answer answers[] = {{"yes", MsgAnswer::Yes, "saved"},
+                              {"no", MsgAnswer::No, ""},
+                              {"cancel", MsgAnswer::Cancel, ""},
+                              {"yes, save as cancelled", MsgAnswer::Yes, "cancelled"},
+                              {"yes, write fails", MsgAnswer::Yes, "fails"}};
     for (const char *operation : {"new", "open", "drop"})
         for (const char *edit : {"none", "typed", "undone"})
             for (const Answer &a : answers)
                 QTest::addRow("%s, %s, %s", operation, edit, a.name)
                     << QString::fromLatin1(operation) << QString::fromLatin1(edit) << a.answer
-                    << a.confirmed;
+                    << QString::fromLatin1(a.saveAs);
 }
 
 // The text starts as the template, unsaved; another text is to replace it.
@@ -331,7 +332,7 @@ void TstForm1::replacingAnEditedTextAsks()
     QFETCH(QString, operation);
     QFETCH(QString, edit);
     QFETCH(MsgAnswer, answer);
-    QFETCH(bool, saveAsConfirmed);
+    QFETCH(QString, saveAs);
 
     QTemporaryDir dir;
     const QString other = dir.filePath("Other.java");
@@ -356,7 +357,9 @@ void TstForm1::replacingAnEditedTextAsks()
     w.msg.answers = {answer};
     w.dialogs.fileAnswers.clear();
     if (asks && answer == MsgAnswer::Yes)
-        w.dialogs.fileAnswers.push_back(saveAsConfirmed ? std::optional(saved) : std::nullopt);
+        w.dialogs.fileAnswers.push_back(
+            saveAs == "cancelled" ? std::nullopt
+                                  : std::optional(saveAs == "saved" ? saved : other + "/X.java"));
     w.dialogs.fileAnswers.push_back(other);
     if (operation == "new")
         w.form->action(QStringLiteral("fnew"))->trigger();
@@ -365,7 +368,9 @@ void TstForm1::replacingAnEditedTextAsks()
     else
         dropFile(w.form->text1Box().widget()->viewport(), other);
 
-    QCOMPARE(w.msg.shown.size(), asks ? 1 : 0);
+    const bool savesFirst = asks && answer == MsgAnswer::Yes;
+    // A failed write says so, after the question.
+    QCOMPARE(w.msg.shown.size(), (asks ? 1 : 0) + (savesFirst && saveAs == "fails" ? 1 : 0));
     if (asks) {
         const auto &m = w.msg.shown.first();
         QCOMPARE(m.text, kSaveQuestion);
@@ -373,8 +378,7 @@ void TstForm1::replacingAnEditedTextAsks()
         QCOMPARE(m.buttons, MsgButtons::YesNoCancel);
         QCOMPARE(m.icon, MsgIcon::Exclamation);
     }
-    const bool savesFirst = asks && answer == MsgAnswer::Yes;
-    const bool goesOn = !asks || answer == MsgAnswer::No || (savesFirst && saveAsConfirmed);
+    const bool goesOn = !asks || answer == MsgAnswer::No || (savesFirst && saveAs == "saved");
     QStringList dialogs;
     for (const auto &shown : w.dialogs.shown)
         dialogs << shown.kind;
@@ -385,7 +389,7 @@ void TstForm1::replacingAnEditedTextAsks()
         expectedDialogs << "open";
     QCOMPARE(dialogs, expectedDialogs);
     QCOMPARE(readBytes(saved),
-             savesFirst && saveAsConfirmed ? edited.toUtf8() + "\r\n" : QByteArray("<missing>"));
+             savesFirst && saveAs == "saved" ? edited.toUtf8() + "\r\n" : QByteArray("<missing>"));
 
     const QString replaced =
         operation == "new" ? newDocumentTemplate() : QStringLiteral("class Other {}\r\n");

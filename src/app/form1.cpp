@@ -295,8 +295,8 @@ void Form1::createJavaBuild()
 
 void Form1::compile()
 {
-    // A full-width space in code is the commonest reason a beginner's applet does
-    // not compile: say where it is before javac does.
+    // A full-width space or a curly quote in code is the commonest reason a
+    // beginner's applet does not compile: say where it is before javac does.
     if (!checkFullWidth(*m_text1, *m_msgBox))
         return;
     m_build->compile();
