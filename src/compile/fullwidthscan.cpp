@@ -413,8 +413,8 @@ QString shownCharacter(char32_t c)
 
 QString fullWidthMessage(const FullWidthScan &scan)
 {
-    return QStringLiteral("コードの中に全角の空白や英数字・記号など、Java で使えない文字が "
-                          "%1 個あります。\n"
+    return QStringLiteral("コードの中に、全角の空白や英数字・記号など\n"
+                          "Java で使えない文字が %1 個あります。\n"
                           "最初は %2 行目の %3 文字目の%4です。\n"
                           "コンパイルエラーの原因になることがあります。\n\n"
                           "その場所へ移動しますか？\n"
