@@ -85,6 +85,7 @@ void TstFullWidth::scan_data()
     row("Japanese identifiers", u"int \u540D\u524D = 1;\r\n\u30AB\u30FC\u30C92++;", 0, -1, 0, 0);
     row("mark after a letter, and before one", u"int a\u0301; int \u0301b;", 1, 12, 1, 13);
     row("non-ASCII digit in a word, and as a number", u"a\u0661 = \u0661;", 1, 5, 1, 6);
+    row("non-ASCII digit after ASCII digits", u"x = 1\u0661;", 1, 5, 1, 6);
     row("a letter beyond ASCII after a number", u"1\u3042\u0301", 0, -1, 0, 0);
     row("hash and backquote", u"#x`", 2, 0, 1, 1);
     row("lone backslash", u"a \\ b", 1, 2, 1, 3);
