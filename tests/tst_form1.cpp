@@ -425,6 +425,21 @@ void TstForm1::compositionIsNoEditUntilCommitted()
     w.form->action(QStringLiteral("fnew"))->trigger();
     QCOMPARE(w.msg.shown.size(), 1);
     QVERIFY(w.form->text1().text().contains(QStringLiteral("class new名前 extends")));
+
+    // Over a selection, the selected text stays until the commit replaces it.
+    w.msg.answers = {MsgAnswer::No};
+    w.form->action(QStringLiteral("fnew"))->trigger();
+    QCOMPARE(w.form->text1().selText(), QStringLiteral("new"));
+    sendInputMethod(editor, QStringLiteral("なまえ"));
+    QCOMPARE(w.form->text1().text(), newDocumentTemplate());
+    sendInputMethod(editor, QString());
+    QCOMPARE(w.form->text1().text(), newDocumentTemplate());
+    QCOMPARE(w.form->text1().selText(), QStringLiteral("new"));
+    QVERIFY(!w.form->text1().isModified());
+    sendInputMethod(editor, QStringLiteral("なまえ"));
+    sendInputMethod(editor, QString(), QStringLiteral("名前"));
+    QCOMPARE(w.form->text1().text(), newDocumentTemplate().replace(133, 3, QStringLiteral("名前")));
+    QCOMPARE(w.form->text1().selStart(), 135);
     w.form->state().dirty = kFalse;
 }
 

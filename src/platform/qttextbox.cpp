@@ -186,7 +186,16 @@ void EditorWidget::inputMethodEvent(QInputMethodEvent *e)
     QInputMethodEvent preedit(e->preeditString(), e->attributes());
     const QString commit = normalizeBreaks(e->commitString());
     if (commit.isEmpty() && e->replacementLength() == 0) {
+        // The widget would remove a selection as soon as a composition starts over it.
+        if (!e->preeditString().isEmpty() && textCursor().hasSelection()) {
+            QTextCursor c = textCursor();
+            m_composedOver = std::pair(c.anchor(), c.position());
+            c.setPosition(c.selectionEnd());
+            setTextCursor(c);
+        }
         m_box->quietly([&] { QPlainTextEdit::inputMethodEvent(&preedit); });
+        if (e->preeditString().isEmpty())
+            restoreComposedOver();
         e->accept();
         return;
     }
@@ -194,6 +203,9 @@ void EditorWidget::inputMethodEvent(QInputMethodEvent *e)
         QInputMethodEvent clear;
         QPlainTextEdit::inputMethodEvent(&clear);
     });
+    if (e->replacementLength() == 0)
+        restoreComposedOver();
+    m_composedOver.reset();
     QTextCursor cursor = textCursor();
     if (e->replacementLength() > 0) {
         const int from = cursor.position() + e->replacementStart();
@@ -238,6 +250,18 @@ void EditorWidget::inputMethodEvent(QInputMethodEvent *e)
     ensureCursorVisible();
     m_box->quietly([&] { QPlainTextEdit::inputMethodEvent(&preedit); });
     e->accept();
+}
+
+void EditorWidget::restoreComposedOver()
+{
+    if (!m_composedOver)
+        return;
+    const int last = document()->characterCount() - 1;
+    QTextCursor c = textCursor();
+    c.setPosition(qBound(0, m_composedOver->first, last));
+    c.setPosition(qBound(0, m_composedOver->second, last), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    m_composedOver.reset();
 }
 
 bool EditorWidget::canInsertFromMimeData(const QMimeData *source) const
