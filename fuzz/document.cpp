@@ -7,7 +7,7 @@
 //   Shift-JIS: the same characters, see below);
 // - the saved file opens again as the same text in the same encoding;
 // - the editor's text has the file's lines, each followed by CR LF, and the file
-//   written from it has those lines again plus the empty last line;
+//   written from it has those lines again, and no further empty line;
 // - readDocumentFile on the bytes gives that text, or refuses them with a reason;
 // - a text that does not fit Shift-JIS is refused on the first line that does not.
 
@@ -52,7 +52,8 @@ QString editorTextOf(QStringView fileText)
 }
 
 // The writer's rule, slowly: a CR ends a line and takes a LF after it along; the
-// last line, empty or not, ends with CR LF.
+// last line ends with CR LF, unless the text ended with a line end (an empty text
+// is one empty line).
 QString fileTextOf(QStringView editorText)
 {
     QString out;
@@ -67,7 +68,8 @@ QString fileTextOf(QStringView editorText)
             pending += editorText[i];
         }
     }
-    return out + pending + QStringLiteral("\r\n");
+    const bool ended = editorText.endsWith(u'\r') || editorText.endsWith(u"\r\n");
+    return ended ? out : out + pending + QStringLiteral("\r\n");
 }
 
 bool holdsWidgetSeparator(QStringView text)
@@ -143,7 +145,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     const QString fileText = editorTextToFileText(editorText);
     FUZZ_CHECK(fileText == fileTextOf(editorText));
-    FUZZ_CHECK(fileText == editorText + QStringLiteral("\r\n"));
+    FUZZ_CHECK(fileText == (editorText.isEmpty() ? QStringLiteral("\r\n") : editorText));
     QByteArray written;
     FUZZ_CHECK(encodeStrict(fileText, encoding, &written));
     FUZZ_CHECK(firstUnencodableLine(fileText, encoding) == 0);
@@ -153,10 +155,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     FUZZ_CHECK(decodeGuessing(written, &reopened, &reopenedEncoding));
     FUZZ_CHECK(reopenedEncoding == encoding);
     FUZZ_CHECK(reopened == fileText);
-    // A file with CR LF line ends comes back as it was, one empty line longer.
-    if (back == bytes && linesOf(text).size() == bytes.count("\r\n") &&
-        (bytes.isEmpty() || bytes.endsWith("\r\n")))
-        FUZZ_CHECK(written == bytes + "\r\n");
+    // A file with CR LF line ends, the last one included, comes back as it was.
+    if (back == bytes && linesOf(text).size() == bytes.count("\r\n") && bytes.endsWith("\r\n"))
+        FUZZ_CHECK(written == bytes);
 
     // The writer's text taken as the editor may hold it, with lone CRs and LFs.
     const QString mixed = editorTextToFileText(text);

@@ -45,6 +45,8 @@ private slots:
     void writeLines_data();
     void writeLines();
     void shiftJisRoundTrip();
+    void openAndSaveKeepTheBytes_data();
+    void openAndSaveKeepTheBytes();
     void shiftJisCharactersWithTwoCodes();
     void templateText();
     void commandLinePaths_data();
@@ -101,7 +103,11 @@ void TstDocument::writeLines_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::newRow("empty") << "" << QByteArray("\r\n");
     QTest::newRow("no final break") << "a\r\nb" << QByteArray("a\r\nb\r\n");
-    QTest::newRow("final break") << "a\r\n" << QByteArray("a\r\n\r\n");
+    QTest::newRow("final break") << "a\r\n" << QByteArray("a\r\n");
+    QTest::newRow("final empty line kept") << "a\r\n\r\n" << QByteArray("a\r\n\r\n");
+    QTest::newRow("final lone cr") << "a\r" << QByteArray("a\r\n");
+    QTest::newRow("only a break") << "\r\n" << QByteArray("\r\n");
+    QTest::newRow("final lone lf is no line end") << "a\n" << QByteArray("a\n\r\n");
     QTest::newRow("lone cr keeps the next char") << "a\rb" << QByteArray("a\r\nb\r\n");
     QTest::newRow("lone lf stays in its line") << "a\nb" << QByteArray("a\nb\r\n");
     QTest::newRow("utf-8") << "日本" << QByteArray("日本\r\n");
@@ -130,7 +136,42 @@ void TstDocument::shiftJisRoundTrip()
     const QString sample = QStringLiteral("－～∥￢①髙");
     QCOMPARE(env.box.text(), sample + "\r\n" + sample + "\r\n");
     QVERIFY(env.doc.savedoc());
-    QCOMPARE(readBytes(path("sjis.java")), bytes + "\r\n\r\n");
+    QCOMPARE(readBytes(path("sjis.java")), bytes + "\r\n");
+}
+
+// Each file is opened and saved, then opened and saved again: from the first save
+// on, the bytes stay as they are.
+void TstDocument::openAndSaveKeepTheBytes_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QByteArray>("saved"); // what the first save writes
+    QTest::newRow("final crlf") << QByteArray("class A {\r\n}\r\n")
+                                << QByteArray("class A {\r\n}\r\n");
+    QTest::newRow("no final line end")
+        << QByteArray("class A {\r\n}") << QByteArray("class A {\r\n}\r\n");
+    QTest::newRow("lf only") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("lone cr") << QByteArray("a\rb") << QByteArray("a\r\nb\r\n");
+    QTest::newRow("empty lines at the end")
+        << QByteArray("a\r\n\r\n\r\n") << QByteArray("a\r\n\r\n\r\n");
+    QTest::newRow("empty file") << QByteArray() << QByteArray("\r\n");
+    QTest::newRow("shift-jis") << kShiftJisSample + "\r\n" + kShiftJisSample + "\r\n"
+                               << kShiftJisSample + "\r\n" + kShiftJisSample + "\r\n";
+}
+
+void TstDocument::openAndSaveKeepTheBytes()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QByteArray, saved);
+    const QString file = path("roundtrip.java");
+    writeBytes(file, bytes);
+    Env env;
+    for (int round = 1; round <= 3; ++round) {
+        env.dialogs.fileAnswers = {file};
+        env.doc.opendoc();
+        QCOMPARE(env.st.fpath, file);
+        QVERIFY(env.doc.savedoc());
+        QCOMPARE(readBytes(file), saved);
+    }
 }
 
 // Code page 932 has characters under two codes (the NEC and the IBM rows). Saved,
@@ -147,10 +188,10 @@ void TstDocument::shiftJisCharactersWithTwoCodes()
     const QString text = QStringLiteral("≒纊￢纊≒\r\n");
     QCOMPARE(env.box.text(), text);
     QVERIFY(env.doc.savedoc());
-    QCOMPARE(readBytes(path("twocodes.java")), saved + "\r\n\r\n");
+    QCOMPARE(readBytes(path("twocodes.java")), saved + "\r\n");
     QVERIFY(env.doc.loaddoc());
     QCOMPARE(env.doc.encoding(), TextEncoding::ShiftJis);
-    QCOMPARE(env.box.text(), text + "\r\n");
+    QCOMPARE(env.box.text(), text);
 }
 
 void TstDocument::templateText()
@@ -229,13 +270,14 @@ void TstDocument::opendocAndSaveUnchanged()
     env.box.setText(env.box.text()); // a change marks it modified
     QVERIFY(env.doc.savedoc());
     QCOMPARE(env.st.dirty, kFalse);
-    QCOMPARE(readBytes(path("two.java")), QByteArray("class A {\r\n}\r\n\r\n"));
+    QCOMPARE(readBytes(path("two.java")), QByteArray("class A {\r\n}\r\n"));
 }
 
 void TstDocument::opendocCancelled()
 {
     Env env;
     env.box.setText(QStringLiteral("x"));
+    env.box.setModified(false); // as if just opened: nothing to ask
     env.dialogs.fileAnswers = {std::nullopt};
     env.doc.opendoc();
     QCOMPARE(env.box.text(), QStringLiteral("x"));
@@ -358,6 +400,7 @@ void TstDocument::unreadableFilesLeaveTheText()
     const QString file = name.startsWith('/') ? name : path(name);
     Env env;
     env.box.setText(QStringLiteral("keep"));
+    env.box.setModified(false);
     env.st.dirty = kFalse;
     env.box.dropFiles({file}); // a FIFO would block here if it were opened for reading
     QCOMPARE(env.box.text(), QStringLiteral("keep"));
@@ -390,7 +433,10 @@ void TstDocument::longTextsAreSaved()
     env.st.fhave = 1;
     env.st.fpath = path("long.java");
     QVERIFY(env.doc.savedoc());
-    QCOMPARE(readBytes(path("long.java")), (text + "\r\n").toUtf8());
+    QCOMPARE(readBytes(path("long.java")), text.toUtf8());
+    env.box.setText(text + QStringLiteral("}"));
+    QVERIFY(env.doc.savedoc());
+    QCOMPARE(readBytes(path("long.java")), (text + QStringLiteral("}\r\n")).toUtf8());
 }
 
 void TstDocument::fullDiskKeepsTheOldFile_data()

@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -44,6 +45,17 @@ void sendInputMethod(QWidget *box, const QString &preedit, const QString &commit
     QApplication::sendEvent(box, &e);
 }
 
+void dropFile(QWidget *viewport, const QString &path)
+{
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(path)});
+    const QPoint at(10, 10);
+    QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &enter);
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(viewport, &drop);
+}
+
 } // namespace
 
 class TstForm1 : public QObject
@@ -58,6 +70,10 @@ private slots:
     void toolbar();
     void closeSequence_data();
     void closeSequence();
+    void replacingAnEditedTextAsks_data();
+    void replacingAnEditedTextAsks();
+    void compositionIsNoEditUntilCommitted();
+    void ctrlSSavesAndCtrlYRedoes();
     void ctrlCCompilesAndCopiesNothing();
     void ctrlEClosesFromTheEditor();
     void typingMarksTheTextChanged();
@@ -283,6 +299,184 @@ void TstForm1::closeSequence()
     QCOMPARE(w.form->isVisible(), !closes);
     if (!closes)
         QCOMPARE(w.form->state().dirty, kTrue);
+}
+
+void TstForm1::replacingAnEditedTextAsks_data()
+{
+    QTest::addColumn<QString>("operation"); // "new", "open" or "drop"
+    QTest::addColumn<QString>("edit");      // "none", "typed" or "undone"
+    QTest::addColumn<MsgAnswer>("answer");
+    QTest::addColumn<QString>("saveAs"); // for Yes: "saved", "cancelled" or "fails"
+    struct Answer
+    {
+        const char *name;
+        MsgAnswer answer;
+        const char *saveAs;
+    };
+    const Answer answers[] = {{"yes", MsgAnswer::Yes, "saved"},
+                              {"no", MsgAnswer::No, ""},
+                              {"cancel", MsgAnswer::Cancel, ""},
+                              {"yes, save as cancelled", MsgAnswer::Yes, "cancelled"},
+                              {"yes, write fails", MsgAnswer::Yes, "fails"}};
+    for (const char *operation : {"new", "open", "drop"})
+        for (const char *edit : {"none", "typed", "undone"})
+            for (const Answer &a : answers)
+                QTest::addRow("%s, %s, %s", operation, edit, a.name)
+                    << QString::fromLatin1(operation) << QString::fromLatin1(edit) << a.answer
+                    << QString::fromLatin1(a.saveAs);
+}
+
+// The text starts as the template, unsaved; another text is to replace it.
+void TstForm1::replacingAnEditedTextAsks()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, edit);
+    QFETCH(MsgAnswer, answer);
+    QFETCH(QString, saveAs);
+
+    QTemporaryDir dir;
+    const QString other = dir.filePath("Other.java");
+    const QString saved = dir.filePath("Saved.java");
+    writeBytes(other, "class Other {}\r\n");
+    Window w(dir.path());
+    w.form->show();
+    QWidget *editor = w.form->text1Box().widget();
+    w.form->action(QStringLiteral("fnew"))->trigger();
+    QVERIFY(w.msg.shown.isEmpty());
+    const QString edited = newDocumentTemplate().replace(133, 3, QStringLiteral("X"));
+    if (edit != "none")
+        QTest::keyClicks(editor, QStringLiteral("X"));
+    if (edit == "undone") {
+        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(w.form->text1().text(), newDocumentTemplate());
+    }
+    const bool asks = edit == "typed";
+    const QString before = w.form->text1().text();
+    QCOMPARE(before, asks ? edited : newDocumentTemplate());
+
+    w.msg.answers = {answer};
+    w.dialogs.fileAnswers.clear();
+    if (asks && answer == MsgAnswer::Yes)
+        w.dialogs.fileAnswers.push_back(
+            saveAs == "cancelled" ? std::nullopt
+                                  : std::optional(saveAs == "saved" ? saved : other + "/X.java"));
+    w.dialogs.fileAnswers.push_back(other);
+    if (operation == "new")
+        w.form->action(QStringLiteral("fnew"))->trigger();
+    else if (operation == "open")
+        w.form->action(QStringLiteral("IDLOAD"))->trigger();
+    else
+        dropFile(w.form->text1Box().widget()->viewport(), other);
+
+    const bool savesFirst = asks && answer == MsgAnswer::Yes;
+    // A failed write says so, after the question.
+    QCOMPARE(w.msg.shown.size(), (asks ? 1 : 0) + (savesFirst && saveAs == "fails" ? 1 : 0));
+    if (asks) {
+        const auto &m = w.msg.shown.first();
+        QCOMPARE(m.text, kSaveQuestion);
+        QCOMPARE(m.title, kSaveQuestionTitle);
+        QCOMPARE(m.buttons, MsgButtons::YesNoCancel);
+        QCOMPARE(m.icon, MsgIcon::Exclamation);
+    }
+    const bool goesOn = !asks || answer == MsgAnswer::No || (savesFirst && saveAs == "saved");
+    QStringList dialogs;
+    for (const auto &shown : w.dialogs.shown)
+        dialogs << shown.kind;
+    QStringList expectedDialogs;
+    if (savesFirst)
+        expectedDialogs << "save";
+    if (goesOn && operation == "open")
+        expectedDialogs << "open";
+    QCOMPARE(dialogs, expectedDialogs);
+    QCOMPARE(readBytes(saved),
+             savesFirst && saveAs == "saved" ? edited.toUtf8() + "\r\n" : QByteArray("<missing>"));
+
+    const QString replaced =
+        operation == "new" ? newDocumentTemplate() : QStringLiteral("class Other {}\r\n");
+    QCOMPARE(w.form->text1().text(), goesOn ? replaced : before);
+    // A text that was just set or read is no edit: nothing is asked before the next one.
+    if (goesOn) {
+        w.msg.shown.clear();
+        w.form->action(QStringLiteral("fnew"))->trigger();
+        QVERIFY(w.msg.shown.isEmpty());
+    }
+    w.form->state().dirty = kFalse;
+}
+
+// A composition shown in the line is no edit; its committed text is.
+void TstForm1::compositionIsNoEditUntilCommitted()
+{
+    Window w(m_dir.path());
+    w.form->show();
+    QWidget *editor = w.form->text1Box().widget();
+    w.form->action(QStringLiteral("fnew"))->trigger();
+    w.form->text1().setSelStart(136); // after "new", nothing selected
+    sendInputMethod(editor, QStringLiteral("なまえ"));
+    sendInputMethod(editor, QString());
+    w.form->action(QStringLiteral("fnew"))->trigger();
+    QVERIFY(w.msg.shown.isEmpty());
+
+    w.form->text1().setSelStart(136);
+    sendInputMethod(editor, QStringLiteral("なまえ"));
+    QVERIFY(!w.form->text1().isModified());
+    sendInputMethod(editor, QString(), QStringLiteral("名前"));
+    QVERIFY(w.form->text1().isModified());
+    w.msg.answers = {MsgAnswer::Cancel};
+    w.form->action(QStringLiteral("fnew"))->trigger();
+    QCOMPARE(w.msg.shown.size(), 1);
+    QVERIFY(w.form->text1().text().contains(QStringLiteral("class new名前 extends")));
+
+    // Over a selection, the selected text stays until the commit replaces it.
+    w.msg.answers = {MsgAnswer::No};
+    w.form->action(QStringLiteral("fnew"))->trigger();
+    QCOMPARE(w.form->text1().selText(), QStringLiteral("new"));
+    sendInputMethod(editor, QStringLiteral("なまえ"));
+    QCOMPARE(w.form->text1().text(), newDocumentTemplate());
+    sendInputMethod(editor, QString());
+    QCOMPARE(w.form->text1().text(), newDocumentTemplate());
+    QCOMPARE(w.form->text1().selText(), QStringLiteral("new"));
+    QVERIFY(!w.form->text1().isModified());
+    sendInputMethod(editor, QStringLiteral("なまえ"));
+    sendInputMethod(editor, QString(), QStringLiteral("名前"));
+    QCOMPARE(w.form->text1().text(), newDocumentTemplate().replace(133, 3, QStringLiteral("名前")));
+    QCOMPARE(w.form->text1().selStart(), 135);
+    w.form->state().dirty = kFalse;
+}
+
+// Window keys beside the menu's: Ctrl+S saves, Ctrl+Y redoes.
+void TstForm1::ctrlSSavesAndCtrlYRedoes()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("A.java");
+    writeBytes(file, "class A {\r\n}\r\n");
+    Window w(dir.path(), QStringLiteral("\"%1\"").arg(file));
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    QWidget *editor = w.form->text1Box().widget();
+    editor->setFocus();
+    w.form->text1().setSelStart(7);
+    QTest::keyClicks(editor, QStringLiteral("Bc"));
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(w.form->text1().text(), QStringLiteral("class A {\r\n}\r\n"));
+    QTest::keyClick(editor, Qt::Key_Y, Qt::ControlModifier);
+    QCOMPARE(w.form->text1().text(), QStringLiteral("class ABc {\r\n}\r\n"));
+    QCOMPARE(w.form->state().lastkey, qint16(25));
+
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(readBytes(file), QByteArray("class ABc {\r\n}\r\n"));
+    QCOMPARE(w.form->state().dirty, kFalse);
+    QVERIFY(!w.form->text1().isModified());
+    QCOMPARE(w.form->text1().text(), QStringLiteral("class ABc {\r\n}\r\n"));
+    QVERIFY(w.dialogs.shown.isEmpty());
+    QVERIFY(w.msg.shown.isEmpty());
+
+    // Without a file, Ctrl+S asks for a name, as 上書き保存 does.
+    w.form->action(QStringLiteral("fnew"))->trigger();
+    w.dialogs.fileAnswers = {dir.filePath("B.java")};
+    QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(w.dialogs.shown.size(), 1);
+    QCOMPARE(w.dialogs.shown.at(0).kind, QStringLiteral("save"));
+    QCOMPARE(readBytes(dir.filePath("B.java")), newDocumentTemplate().toUtf8() + "\r\n");
 }
 
 void TstForm1::ctrlCCompilesAndCopiesNothing()

@@ -3,6 +3,8 @@
 #include "fakes/faketextbox.h"
 #include "platform/qttextbox.h"
 
+#include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace ruko;
@@ -18,6 +20,10 @@ private slots:
     void ask_data();
     void ask();
     void nothingFoundAsksNothing();
+    void questionNamesTheCharacter_data();
+    void questionNamesTheCharacter();
+    void tableIsTheJdks();
+    void agreesWithJavac();
     void goToOnTheRealTextBox();
 };
 
@@ -39,7 +45,7 @@ void TstFullWidth::scan_data()
     row("space in code", u"int\u3000a;", 1, 3, 1, 4);
     row("after a CR LF", u"class A {\r\n\tint\u3000a;\r\n}", 1, 15, 2, 5);
     row("every one counted, first reported", u"a\uFF1B\u3000 \uFF5E", 3, 1, 1, 2);
-    row("range edges", u"\uFF00\uFF5F\u3001\u2003 \uFF01", 1, 5, 1, 6);
+    row("neighbours of the full-width forms", u"\uFF00\uFF5F\u3001\u2003 \uFF01", 5, 0, 1, 1);
     row("full-width letter and digit", u"int \uFF41 = \uFF11;", 2, 4, 1, 5);
     row("in a string", u"s = \"a\u3000b\";", 0, -1, 0, 0);
     row("escaped quote stays in the string", u"\"\\\"\u3000\"", 0, -1, 0, 0);
@@ -68,6 +74,31 @@ void TstFullWidth::scan_data()
     row("backslash before CR LF", u"s = \"a\\\r\n\u3000", 1, 9, 2, 1);
     row("text block goes on after a backslash line end", u"\"\"\"\r\na\\\r\n\u3000\"\"\"\u3000", 1,
         13, 3, 5);
+    // Every other character javac does not take in code, by its own rule.
+    row("curly quotes", u"s = \u201Dabc\u201D;", 2, 4, 1, 5);
+    row("curly quotes in a string and a comment", u"s = \"\u201Cx\u201D\"; // \u2018y\u2019", 0, -1,
+        0, 0);
+    row("no-break space", u"int\u00A0a;", 1, 3, 1, 4);
+    row("zero-width space before a word", u"int \u200Ba;", 1, 4, 1, 5);
+    row("zero-width space inside a word is skipped", u"int a\u200Bb;", 0, -1, 0, 0);
+    row("ideographic comma and full stop", u"f(a\u3001b)\u3002", 2, 3, 1, 4);
+    row("Japanese identifiers", u"int \u540D\u524D = 1;\r\n\u30AB\u30FC\u30C92++;", 0, -1, 0, 0);
+    row("mark after a letter, and before one", u"int a\u0301; int \u0301b;", 1, 12, 1, 13);
+    row("non-ASCII digit in a word, and as a number", u"a\u0661 = \u0661;", 1, 5, 1, 6);
+    row("non-ASCII digit after ASCII digits", u"x = 1\u0661;", 1, 5, 1, 6);
+    row("a letter beyond ASCII after a number", u"1\u3042\u0301", 0, -1, 0, 0);
+    row("hash and backquote", u"#x`", 2, 0, 1, 1);
+    row("lone backslash", u"a \\ b", 1, 2, 1, 3);
+    row("escaped letter", u"int \\u0061\\uuu0062;", 0, -1, 0, 0);
+    row("escaped curly quote", u"s = \\u201D;", 1, 4, 1, 5);
+    row("broken escape", u"x\r\n\\u00G1", 1, 3, 2, 1);
+    row("control characters in a word, and alone", u"a\u0001\u007F \u0001 \u000B", 2, 4, 1, 5);
+    row("identifier beyond the basic plane", u"int \U00020BB7\U00020BB7;", 0, -1, 0, 0);
+    row("symbol beyond the basic plane", u"x\U0001F600", 1, 1, 1, 2);
+    static const char16_t loneSurrogates[] = {u'a', 0xDC00, u' ', 0xD800, 0};
+    row("lone surrogates", loneSurrogates, 2, 1, 1, 2);
+    row("end-of-file mark at the end", u"class A {}\u001A\r\n", 0, -1, 0, 0);
+    row("end-of-file mark in a word, and before code", u"a\u001Ab \u001A b", 1, 4, 1, 5);
 }
 
 void TstFullWidth::scan()
@@ -155,6 +186,141 @@ void TstFullWidth::nothingFoundAsksNothing()
     QVERIFY(msg.shown.isEmpty());
 }
 
+void TstFullWidth::questionNamesTheCharacter_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("named");    // part of the question
+    QTest::addColumn<QString>("selected"); // what Yes selects
+    auto row = [](const char *name, const char16_t *text, const char16_t *named,
+                  const char16_t *selected) {
+        QTest::newRow(name) << QString::fromUtf16(text) << QString::fromUtf16(named)
+                            << QString::fromUtf16(selected);
+    };
+    row("curly quote", u"s = \u201Dx\u201D;", u"1 行目の 5 文字目の「\u201D」（U+201D）です",
+        u"\u201D");
+    row("no-break space", u"int\u00A0a;", u"目に見えない文字（U+00A0）", u"\u00A0");
+    row("zero-width space", u"\r\n \u200Bx", u"2 行目の 2 文字目の目に見えない文字（U+200B）",
+        u"\u200B");
+    row("ideographic comma", u"f(a\u3001b);", u"「\u3001」（U+3001）", u"\u3001");
+    row("ideographic space", u"int\u3000a;", u"「\u3000」（全角スペース U+3000）", u"\u3000");
+    row("beyond the basic plane", u"x\U0001F600;", u"「\U0001F600」（U+1F600）", u"\U0001F600");
+    row("written as an escape", u"s = \\u201d;", u"「\u201D」（U+201D）", u"\\u201d");
+}
+
+void TstFullWidth::questionNamesTheCharacter()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, named);
+    QFETCH(QString, selected);
+    FakeTextBox box;
+    box.setText(text);
+    ScriptedMsgBox msg;
+    msg.answers.push_back(MsgAnswer::Yes);
+    QVERIFY(!checkFullWidth(box, msg));
+    QCOMPARE(msg.shown.size(), 1);
+    QCOMPARE(msg.shown.at(0).title, QStringLiteral("全角文字の確認"));
+    QVERIFY2(msg.shown.at(0).text.contains(named), qPrintable(msg.shown.at(0).text));
+    QCOMPARE(box.selText(), selected);
+}
+
+namespace {
+
+QString jdk17Tool(const char *name)
+{
+    const QString path =
+        QStringLiteral("/usr/lib/jvm/java-17-openjdk-amd64/bin/") + QString::fromLatin1(name);
+    return QFileInfo(path).isExecutable() ? path : QString();
+}
+
+} // namespace
+
+// The table of identifier characters is what JDK 17's Character says: the generator
+// kept beside the tests prints it again.
+void TstFullWidth::tableIsTheJdks()
+{
+    const QString java = jdk17Tool("java");
+    if (java.isEmpty())
+        QSKIP("JDK 17 is not installed here");
+    const QString source = QDir::cleanPath(QStringLiteral(RUKO_TEST_DATA "/../.."));
+    QProcess generator;
+    generator.setWorkingDirectory(QDir::tempPath());
+    generator.start(java, {source + QStringLiteral("/tests/javachars/JavaCharTable.java")});
+    QVERIFY(generator.waitForFinished(120000));
+    QCOMPARE(generator.exitCode(), 0);
+    QFile table(source + QStringLiteral("/src/compile/javachars.inc"));
+    QVERIFY(table.open(QIODevice::ReadOnly));
+    QCOMPARE(generator.readAllStandardOutput(), table.readAll());
+}
+
+// javac itself judges every character of the basic plane, once inside a word
+// ("int a<c>;") and once where a word would start ("int <c>b;"). What it calls
+// illegal must be reported, and nothing else but the full-width forms. Surrogates,
+// CR, LF and U+001A change the lines themselves and have rows of their own above.
+void TstFullWidth::agreesWithJavac()
+{
+    const QString javac = jdk17Tool("javac");
+    if (javac.isEmpty())
+        QSKIP("JDK 17 is not installed here");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QStringList lines{QStringLiteral("class C {")};
+    QList<char16_t> candidates;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        const char16_t u = char16_t(c);
+        if (QChar::isSurrogate(c) || u == u'\r' || u == u'\n' || u == 0x1A)
+            continue;
+        candidates << u;
+        lines << QStringLiteral("int a") + QChar(u) + QStringLiteral(";");
+        lines << QStringLiteral("int ") + QChar(u) + QStringLiteral("b;");
+    }
+    lines << QStringLiteral("}");
+    QFile file(dir.filePath(QStringLiteral("C.java")));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(lines.join(QLatin1Char('\n')).toUtf8() + "\n");
+    file.close();
+
+    QProcess run;
+    run.setWorkingDirectory(dir.path());
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(javac,
+              {QStringLiteral("-XDrawDiagnostics"), QStringLiteral("-Xmaxerrs"),
+               QStringLiteral("1000000"), QStringLiteral("-encoding"), QStringLiteral("UTF-8"),
+               QStringLiteral("-d"), dir.path(), QStringLiteral("C.java")});
+    QVERIFY(run.waitForFinished(300000));
+    const QString out = QString::fromUtf8(run.readAll());
+    // Its own words for a character it does not take, by the line.
+    QSet<int> illegal;
+    static const QRegularExpression error(
+        QStringLiteral("^C\\.java:(\\d+):\\d+: compiler\\.err\\.illegal\\.(char|nonascii\\.digit)"),
+        QRegularExpression::MultilineOption);
+    for (auto it = error.globalMatch(out); it.hasNext();)
+        illegal.insert(it.next().captured(1).toInt());
+    QVERIFY2(illegal.size() > 1000, qPrintable(out.left(2000)));
+
+    QStringList wrong;
+    qint64 reported = 0;
+    for (qsizetype i = 0; i < candidates.size(); ++i) {
+        const char16_t u = candidates.at(i);
+        for (int form = 0; form < 2; ++form) {
+            const int line = int(2 + 2 * i + form);
+            const bool flagged = scanFullWidth(lines.at(line - 1)).found();
+            const bool expected = illegal.contains(line) || isFullWidthForm(u);
+            reported += flagged;
+            if (flagged != expected && wrong.size() < 40)
+                wrong << QStringLiteral("U+%1 %2: javac %3, scan %4")
+                             .arg(uint(u), 4, 16, QLatin1Char('0'))
+                             .arg(form == 0 ? QStringLiteral("in a word")
+                                            : QStringLiteral("starting a word"))
+                             .arg(illegal.contains(line) ? QStringLiteral("illegal")
+                                                         : QStringLiteral("takes it"))
+                             .arg(flagged ? QStringLiteral("reports it")
+                                          : QStringLiteral("passes it"));
+        }
+    }
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1Char('\n'))));
+    QVERIFY(reported >= illegal.size());
+}
+
 // The real box maps CR LF positions onto its own lines: the selection must land on
 // the character itself, several lines down.
 void TstFullWidth::goToOnTheRealTextBox()
@@ -166,7 +332,8 @@ void TstFullWidth::goToOnTheRealTextBox()
     msg.answers.push_back(MsgAnswer::Yes);
     QVERIFY(!checkFullWidth(box, msg));
     QCOMPARE(box.selText(), QStringLiteral("\uFF0B"));
-    QVERIFY(msg.shown.first().text.contains(QStringLiteral("4 行目の 8 文字目の「＋」です")));
+    QVERIFY(
+        msg.shown.first().text.contains(QStringLiteral("4 行目の 8 文字目の「＋」（U+FF0B）です")));
 }
 
 QTEST_MAIN(TstFullWidth)

@@ -31,6 +31,8 @@ public:
     virtual void type(QChar c) = 0; // '\r' is Enter
     virtual void backspace() = 0;
     virtual void pressDelete() = 0;
+    virtual void undo() = 0;
+    virtual void redo() = 0;
     QStringList log;
 
     void record()
@@ -48,6 +50,8 @@ public:
     void type(QChar c) override { fake.type(c); }
     void backspace() override { fake.backspace(); }
     void pressDelete() override { fake.pressDelete(); }
+    void undo() override { fake.undo(); }
+    void redo() override { fake.redo(); }
 };
 
 class QtHarness : public Harness
@@ -78,6 +82,8 @@ public:
     }
     void backspace() override { QTest::keyClick(real->widget(), Qt::Key_Backspace); }
     void pressDelete() override { QTest::keyClick(real->widget(), Qt::Key_Delete); }
+    void undo() override { real->widget()->undo(); }
+    void redo() override { real->widget()->redo(); }
 };
 
 using Case = std::function<void(Harness &)>;
@@ -204,6 +210,29 @@ QMap<QString, Case> contractCases()
         h.box().setSelStart(3);
         h.box().setSelLength(3);
         QCOMPARE(h.box().selText(), QStringLiteral("\r\nb"));
+    };
+    cases["modified mark"] = [](Harness &h) {
+        QVERIFY(!h.box().isModified());
+        h.box().setText(kTwoLines);
+        QVERIFY(h.box().isModified());
+        h.box().setModified(false);
+        QVERIFY(!h.box().isModified());
+        h.box().setSelStart(6);
+        h.type(QLatin1Char('x'));
+        QVERIFY(h.box().isModified());
+        h.undo();
+        QCOMPARE(h.box().text(), kTwoLines);
+        QVERIFY(!h.box().isModified());
+        h.redo();
+        QCOMPARE(h.box().text(), kTwoLines + QStringLiteral("x"));
+        QVERIFY(h.box().isModified());
+        h.box().setModified(false);
+        h.box().setSelText(QStringLiteral("y"));
+        QVERIFY(h.box().isModified());
+        h.undo();
+        QVERIFY(!h.box().isModified());
+        h.box().setModified(true);
+        QVERIFY(h.box().isModified());
     };
     return cases;
 }

@@ -3,8 +3,8 @@
 #include "about/frmabout.h"
 #include "application.h"
 #include "compile/fullwidthscan.h"
-#include "consolelink.h"
 #include "compile/javabuild.h"
+#include "consolelink.h"
 #include "editor/appearance.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolBar>
 #include <cmath>
 
@@ -40,9 +41,6 @@ namespace ruko {
 namespace {
 
 const QString kProgramTitle = QStringLiteral("Ruko Java");
-const QString kCloseQuestion = QStringLiteral("製作中のファイルは保存されていません。\n"
-                                              "ファイルを保存しますか？");
-const QString kCloseTitle = QStringLiteral("Ruko Java －　警告");
 
 // Design geometry of the main window, in twips.
 constexpr double kDesignLeft = 3444;
@@ -121,6 +119,9 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
 
     m_text1->widget()->setReservedShortcuts(
         {action(QStringLiteral("comp"))->shortcut(), action(QStringLiteral("exit"))->shortcut()});
+    // Ctrl+S saves as a user expects; the menu's captions and keys stay as they are.
+    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
+            [this] { action(QStringLiteral("ffsave"))->trigger(); });
 
     setLeftTwips(kDesignLeft);
     setTopTwips(kDesignTop);
@@ -271,9 +272,8 @@ void Form1::createJavaBuild()
     m_build = std::make_unique<JavaBuild>(m_state, *m_dialog, *m_msgBox, *m_starter,
                                           scriptFilePath(m_settingsDir),
                                           [this] { return m_document->savedoc(); });
-    m_link = std::make_unique<ConsoleLink>(this, m_text1->widget(), [this] {
-        return m_state.fhave == 1 ? m_state.fpath : QString();
-    });
+    m_link = std::make_unique<ConsoleLink>(
+        this, m_text1->widget(), [this] { return m_state.fhave == 1 ? m_state.fpath : QString(); });
     m_build->setScriptEnvironmentHook(
         [this](QProcessEnvironment &environment) { m_link->prepareConsole(environment); });
     const std::pair<const char *, void (JavaBuild::*)()> routes[] = {
@@ -295,8 +295,8 @@ void Form1::createJavaBuild()
 
 void Form1::compile()
 {
-    // A full-width space in code is the commonest reason a beginner's applet does
-    // not compile: say where it is before javac does.
+    // A full-width space or a curly quote in code is the commonest reason a
+    // beginner's applet does not compile: say where it is before javac does.
     if (!checkFullWidth(*m_text1, *m_msgBox))
         return;
     m_build->compile();
@@ -563,8 +563,8 @@ void Form1::closeEvent(QCloseEvent *event)
 {
     bool cancelled = false;
     if (m_state.dirty != 0) {
-        switch (m_msgBox->show(kCloseQuestion, MsgButtons::YesNoCancel, MsgIcon::Exclamation,
-                               kCloseTitle)) {
+        switch (m_msgBox->show(kSaveQuestion, MsgButtons::YesNoCancel, MsgIcon::Exclamation,
+                               kSaveQuestionTitle)) {
         case MsgAnswer::Yes:
             // A save that was cancelled or failed keeps the window, so no text is lost.
             cancelled = !m_document->savedoc();

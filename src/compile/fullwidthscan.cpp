@@ -3,11 +3,9 @@
 #include "platform/msgbox.h"
 #include "platform/textbox.h"
 
+#include <algorithm>
 #include <array>
-
-#ifdef __SSE2__
-#include <emmintrin.h>
-#endif
+#include <iterator>
 
 namespace ruko {
 
@@ -15,14 +13,12 @@ namespace {
 
 using Ptr = const char16_t *;
 
-// ASCII characters at which code stops being plain code.
-constexpr std::array<bool, 128> kCodeStops = [] {
-    std::array<bool, 128> stops{};
-    stops[u'/'] = true;
-    stops[u'"'] = true;
-    stops[u'\''] = true;
-    return stops;
-}();
+struct JavaCharRange
+{
+    char32_t from;
+    char32_t to;
+    JavaChar kind;
+};
 
 // To the line end, which is code again.
 Ptr skipLineComment(Ptr p, Ptr end)
@@ -88,63 +84,281 @@ Ptr skipTextBlock(Ptr p, Ptr end)
     return end;
 }
 
-// The next character at which plain code needs a closer look: a code stop, or
-// anything from U+3000 up. Eight characters at a time where SSE2 is there.
-Ptr nextOfInterest(Ptr p, Ptr end)
+constexpr JavaCharRange kJavaChars[] = {
+#include "javachars.inc"
+};
+
+// How the scan takes a character of code. Identifier characters need the word
+// they stand in: javac takes a Part character only inside an identifier.
+enum Class : unsigned char {
+    Plain,     // white space, line ends, operators and separators: ends a word
+    Letter,    // starts or continues an identifier
+    Digit,     // ASCII digit: starts a number, continues an identifier
+    PartOnly,  // only continues an identifier
+    Bad,       // never in code
+    Slash,     // a comment, or an operator
+    Quote,     // a literal
+    Backslash, // a Unicode escape, or a character javac does not take
+    Sub,       // U+001A: the end of the file where nothing but white space follows
+    High,      // surrogates: a pair is one character beyond the basic plane
+    Low,
+};
+constexpr unsigned char kWide = 0x80; // a full-width form: always reported
+
+constexpr Class classOfKind(JavaChar kind)
 {
-#ifdef __SSE2__
-    const __m128i slash = _mm_set1_epi16(u'/');
-    const __m128i quote = _mm_set1_epi16(u'"');
-    const __m128i apostrophe = _mm_set1_epi16(u'\'');
-    const __m128i flip = _mm_set1_epi16(static_cast<short>(0x8000));
-    const __m128i belowWide = _mm_set1_epi16(static_cast<short>(0x2FFF ^ 0x8000));
-    while (end - p >= 8) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
-        const __m128i stops =
-            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(v, slash), _mm_cmpeq_epi16(v, quote)),
-                         _mm_or_si128(_mm_cmpeq_epi16(v, apostrophe),
-                                      _mm_cmpgt_epi16(_mm_xor_si128(v, flip), belowWide)));
-        const int mask = _mm_movemask_epi8(stops);
-        if (mask != 0)
-            return p + __builtin_ctz(static_cast<unsigned>(mask)) / 2;
-        p += 8;
-    }
-#endif
-    while (p < end && (*p < 128 ? !kCodeStops[*p] : *p < 0x3000))
-        ++p;
-    return p;
+    return kind == JavaChar::Start ? Letter : kind == JavaChar::Part ? PartOnly : Bad;
 }
 
+constexpr Class asciiClass(char16_t c)
+{
+    if (c == u'\t' || c == u'\n' || c == u'\f' || c == u'\r' || c == u' ')
+        return Plain;
+    if (c == 0x1A)
+        return Sub;
+    // javac skips these inside identifiers, as Character.isIdentifierIgnorable says.
+    if (c <= 0x08 || (c >= 0x0E && c <= 0x1B) || c == 0x7F)
+        return PartOnly;
+    if (c < 0x20 || c == u'#' || c == u'`')
+        return Bad;
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || c == u'$' || c == u'_')
+        return Letter;
+    if (c >= u'0' && c <= u'9')
+        return Digit;
+    if (c == u'/')
+        return Slash;
+    if (c == u'"' || c == u'\'')
+        return Quote;
+    if (c == u'\\')
+        return Backslash;
+    return Plain;
+}
+
+using ClassTable = std::array<unsigned char, 0x10000>;
+
+constexpr ClassTable makeClassTable()
+{
+    ClassTable table{};
+    for (char32_t c = 0x80; c < 0x10000; ++c)
+        table[c] = Bad;
+    for (const JavaCharRange &r : kJavaChars) {
+        for (char32_t c = r.from; c <= r.to && c < 0x10000; ++c)
+            table[c] = classOfKind(r.kind);
+    }
+    for (char16_t c = 0; c < 0x80; ++c)
+        table[c] = asciiClass(c);
+    for (char32_t c = 0xD800; c < 0xDC00; ++c)
+        table[c] = High;
+    for (char32_t c = 0xDC00; c < 0xE000; ++c)
+        table[c] = Low;
+    table[0x3000] |= kWide;
+    for (char32_t c = 0xFF01; c <= 0xFF5E; ++c)
+        table[c] |= kWide;
+    return table;
+}
+
+constexpr ClassTable kClasses = makeClassTable();
+
+int hexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c - u'A' + 10;
+    return -1;
+}
+
+// The scan of code, one character at a time, knowing the word it is in.
+class CodeScanner
+{
+public:
+    CodeScanner(Ptr begin, Ptr end, FullWidthScan &scan) : m_begin(begin), m_end(end), m_scan(scan)
+    {
+    }
+
+    void run()
+    {
+        Ptr p = m_begin;
+        while (p < m_end) {
+            const char16_t c = *p;
+            const unsigned char entry = kClasses[c];
+            switch (Class(entry & ~kWide)) {
+            case Plain:
+                m_word = Word::None;
+                ++p;
+                break;
+            case Letter:
+            case Digit:
+            case PartOnly:
+            case Bad:
+                take(Class(entry & ~kWide), entry & kWide, p, 1, c);
+                ++p;
+                break;
+            case Slash:
+                p = afterSlash(p);
+                m_word = Word::None;
+                break;
+            case Quote:
+                p = afterLiteral(p);
+                m_word = Word::None;
+                break;
+            case Backslash:
+                p = afterBackslash(p);
+                break;
+            case Sub:
+                p = afterSub(p);
+                break;
+            case High:
+                if (p + 1 < m_end && kClasses[p[1]] == Low) {
+                    const char32_t pair = QChar::surrogateToUcs4(p[0], p[1]);
+                    take(classOfKind(javaCharKind(pair)), false, p, 2, pair);
+                    p += 2;
+                    break;
+                }
+                take(Bad, false, p, 1, c);
+                ++p;
+                break;
+            case Low:
+                take(Bad, false, p, 1, c);
+                ++p;
+                break;
+            }
+        }
+    }
+
+private:
+    enum class Word { None, Identifier, Number };
+
+    void report(Ptr at, qint64 length, char32_t c)
+    {
+        if (m_scan.count++ == 0) {
+            m_scan.position = at - m_begin;
+            m_scan.length = length;
+            m_scan.character = c;
+        }
+    }
+
+    // An identifier, number or other character of code, as javac's scanner sees it.
+    void take(Class cls, bool wide, Ptr at, qint64 length, char32_t c)
+    {
+        bool legal = true;
+        switch (cls) {
+        case Letter:
+            // After a number's digits, a letter beyond ASCII starts an identifier.
+            if (m_word == Word::None || (m_word == Word::Number && c >= 0x80))
+                m_word = Word::Identifier;
+            break;
+        case Digit:
+            if (m_word == Word::None)
+                m_word = Word::Number;
+            break;
+        case PartOnly:
+            legal = m_word == Word::Identifier;
+            if (!legal)
+                m_word = Word::None;
+            break;
+        case Bad:
+            legal = false;
+            m_word = Word::None;
+            break;
+        default:
+            m_word = Word::None;
+            break;
+        }
+        if (wide || !legal)
+            report(at, length, c);
+    }
+
+    Ptr afterSlash(Ptr p) const
+    {
+        const qint64 left = m_end - p;
+        if (left > 1 && p[1] == u'/')
+            return skipLineComment(p + 2, m_end);
+        if (left > 1 && p[1] == u'*')
+            return skipBlockComment(p + 2, m_end);
+        return p + 1;
+    }
+
+    Ptr afterLiteral(Ptr p) const
+    {
+        if (*p == u'"' && m_end - p > 2 && p[1] == u'"' && p[2] == u'"')
+            return skipTextBlock(p + 3, m_end);
+        return skipQuoted(p + 1, m_end, *p);
+    }
+
+    // javac reads \uXXXX (any number of u) as the character it names, anywhere.
+    Ptr afterBackslash(Ptr p)
+    {
+        Ptr q = p + 1;
+        while (q < m_end && *q == u'u')
+            ++q;
+        if (q == p + 1) {
+            take(Bad, false, p, 1, u'\\');
+            return q;
+        }
+        char32_t meant = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = q + i < m_end ? hexValue(q[i]) : -1;
+            if (digit < 0) {
+                take(Bad, false, p, q - p, u'\\');
+                return q;
+            }
+            meant = meant * 16 + char32_t(digit);
+        }
+        const qint64 length = q + 4 - p;
+        const unsigned char entry = kClasses[meant];
+        Class cls = Class(entry & ~kWide);
+        if (cls != Letter && cls != Digit && cls != PartOnly && cls != Bad)
+            cls = Plain; // an escaped quote, slash or surrogate: left alone
+        take(cls, entry & kWide, p, length, meant);
+        return q + 4;
+    }
+
+    // Inside an identifier javac skips U+001A when more follows; elsewhere it ends
+    // the file, which is harmless only when nothing but white space follows.
+    Ptr afterSub(Ptr p)
+    {
+        if (m_word == Word::Identifier && p + 1 < m_end)
+            return p + 1;
+        Ptr q = p + 1;
+        while (q < m_end && (*q == u' ' || *q == u'\t' || *q == u'\f' || isLineEnd(*q)))
+            ++q;
+        if (q == m_end)
+            return q;
+        take(Bad, false, p, 1, *p);
+        return p + 1;
+    }
+
+    const Ptr m_begin;
+    const Ptr m_end;
+    FullWidthScan &m_scan;
+    Word m_word = Word::None;
+};
+
 } // namespace
+
+JavaChar javaCharKind(char32_t c)
+{
+    if (c < 0x80)
+        return JavaChar::Other;
+    const auto *end = std::end(kJavaChars);
+    const auto *it =
+        std::upper_bound(std::begin(kJavaChars), end, c,
+                         [](char32_t v, const JavaCharRange &r) { return v < r.from; });
+    if (it == std::begin(kJavaChars))
+        return JavaChar::Other;
+    --it;
+    return c <= it->to ? it->kind : JavaChar::Other;
+}
 
 FullWidthScan scanFullWidth(QStringView text)
 {
     FullWidthScan scan;
     const Ptr begin = text.utf16();
     const Ptr end = begin + text.size();
-    Ptr p = begin;
-    while ((p = nextOfInterest(p, end)) < end) {
-        const char16_t c = *p;
-        if (c < 128) {
-            const qint64 left = end - p;
-            if (c == u'/' && left > 1 && p[1] == u'/')
-                p = skipLineComment(p + 2, end);
-            else if (c == u'/' && left > 1 && p[1] == u'*')
-                p = skipBlockComment(p + 2, end);
-            else if (c == u'"' && left > 2 && p[1] == u'"' && p[2] == u'"')
-                p = skipTextBlock(p + 3, end);
-            else if (c == u'"' || c == u'\'')
-                p = skipQuoted(p + 1, end, c);
-            else
-                ++p;
-            continue;
-        }
-        if (isFullWidthForm(c)) {
-            if (scan.count++ == 0)
-                scan.position = p - begin;
-        }
-        ++p;
-    }
+    CodeScanner(begin, end, scan).run();
     if (scan.count == 0)
         return scan;
 
@@ -168,11 +382,39 @@ QString fullWidthTitle()
     return QStringLiteral("全角文字の確認");
 }
 
-QString fullWidthMessage(const FullWidthScan &scan, QChar first)
+namespace {
+
+QString codeText(char32_t c)
 {
-    const QString shown = first == QChar(0x3000) ? QStringLiteral("「　」（全角スペース）")
-                                                 : QStringLiteral("「%1」").arg(first);
-    return QStringLiteral("コードの中に全角の空白や英数字・記号が %1 個あります。\n"
+    return QStringLiteral("U+%1").arg(
+        QString::number(uint(c), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+}
+
+// A character that shows nothing on the screen is named by its code alone.
+bool isVisible(char32_t c)
+{
+    if (!QChar::isPrint(c) || QChar::isSpace(c))
+        return false;
+    const QChar::Category category = QChar::category(c);
+    return category != QChar::Mark_NonSpacing && category != QChar::Mark_Enclosing &&
+           category != QChar::Other_Format;
+}
+
+QString shownCharacter(char32_t c)
+{
+    if (c == 0x3000)
+        return QStringLiteral("「　」（全角スペース %1）").arg(codeText(c));
+    if (isVisible(c))
+        return QStringLiteral("「%1」（%2）").arg(QString::fromUcs4(&c, 1), codeText(c));
+    return QStringLiteral("目に見えない文字（%1）").arg(codeText(c));
+}
+
+} // namespace
+
+QString fullWidthMessage(const FullWidthScan &scan)
+{
+    return QStringLiteral("コードの中に、全角の空白や英数字・記号など\n"
+                          "Java で使えない文字が %1 個あります。\n"
                           "最初は %2 行目の %3 文字目の%4です。\n"
                           "コンパイルエラーの原因になることがあります。\n\n"
                           "その場所へ移動しますか？\n"
@@ -180,20 +422,19 @@ QString fullWidthMessage(const FullWidthScan &scan, QChar first)
         .arg(scan.count)
         .arg(scan.line)
         .arg(scan.column)
-        .arg(shown);
+        .arg(shownCharacter(scan.character));
 }
 
 bool askFullWidth(const FullWidthScan &scan, TextBox &box, MsgBox &msg)
 {
     if (!scan.found())
         return true;
-    const QChar first = box.charAt(scan.position + 1);
-    const MsgAnswer answer = msg.show(fullWidthMessage(scan, first), MsgButtons::YesNo,
-                                      MsgIcon::Exclamation, fullWidthTitle());
+    const MsgAnswer answer =
+        msg.show(fullWidthMessage(scan), MsgButtons::YesNo, MsgIcon::Exclamation, fullWidthTitle());
     if (answer != MsgAnswer::Yes)
         return true;
     box.setSelStart(scan.position);
-    box.setSelLength(1);
+    box.setSelLength(scan.length);
     box.setFocus();
     return false;
 }

@@ -8,29 +8,39 @@ namespace ruko {
 class MsgBox;
 class TextBox;
 
-// Full-width forms that javac does not take as Java: the ideographic space U+3000
-// and the full-width ASCII forms U+FF01..U+FF5E.
+// Full-width forms: the ideographic space U+3000 and the full-width ASCII forms
+// U+FF01..U+FF5E. In code they are always reported: a full-width letter is a
+// legal identifier for javac, but in a beginner's applet it is a slip.
 constexpr bool isFullWidthForm(char16_t c)
 {
     return c == 0x3000 || (c >= 0xFF01 && c <= 0xFF5E);
 }
 
+// What javac makes of a character from U+0080 up (Java 17's Character):
+// Start begins or continues an identifier, Part only continues one (digits,
+// marks, identifier-ignorable characters), Other is no character of code.
+enum class JavaChar : unsigned char { Other, Start, Part };
+JavaChar javaCharKind(char32_t c);
+
 struct FullWidthScan
 {
-    qint64 count = 0;     // full-width forms in code
-    qint64 position = -1; // the first one: caret position, a CR LF counting two
-    qint64 line = 0;      // its line, from 1
-    qint64 column = 0;    // its character in that line, from 1 (a TAB is one)
+    qint64 count = 0;       // characters javac would not take, in code
+    qint64 position = -1;   // the first one: caret position, a CR LF counting two
+    qint64 length = 0;      // its length in the text: 2 for a surrogate pair, 6 for \uXXXX...
+    char32_t character = 0; // the character itself (written as \uXXXX: the one meant)
+    qint64 line = 0;        // its line, from 1
+    qint64 column = 0;      // its character in that line, from 1 (a TAB is one)
     bool found() const { return count > 0; }
 };
 
-// Full-width forms in a Java text outside string, character and text-block literals
-// and comments. Line ends may be CR LF, CR or LF.
+// Characters in a Java text, outside string, character and text-block literals and
+// comments, that javac reports as illegal (javac's rule for identifiers and white
+// space decides, as JDK 17 has it), and every full-width form. Line ends may be
+// CR LF, CR or LF.
 FullWidthScan scanFullWidth(QStringView text);
 
-// The question put to the user about a scan that found something; `first` is the
-// character found first.
-QString fullWidthMessage(const FullWidthScan &scan, QChar first);
+// The question put to the user about a scan that found something.
+QString fullWidthMessage(const FullWidthScan &scan);
 QString fullWidthTitle();
 
 // Before a compile: scans the text box and, when something is found, asks whether

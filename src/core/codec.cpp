@@ -198,9 +198,12 @@ QString editorTextToFileText(QStringView text)
     }
     QString out;
     out.reserve(text.size() + 2);
+    // A text that already ends with a line end gets no further, empty line.
+    const bool endsWithBreak = !text.isEmpty() && (text.back() == u'\r' || text.endsWith(u"\r\n"));
     if (allPaired) {
         out.append(text);
-        out.append(QLatin1String("\r\n"));
+        if (!endsWithBreak)
+            out.append(QLatin1String("\r\n"));
         return out;
     }
     const QChar *p = text.data();
@@ -219,7 +222,8 @@ QString editorTextToFileText(QStringView text)
         }
     }
     out.append(run, end - run);
-    out.append(QLatin1String("\r\n"));
+    if (!endsWithBreak)
+        out.append(QLatin1String("\r\n"));
     return out;
 }
 

@@ -30,7 +30,8 @@ QString fileTextToEditorText(QStringView fileText);
 QString fileTextToEditorText(QString &&fileText);
 
 // The editor's text to file text: each CR ends a line (with the LF after it, if
-// there is one) and every line, the last included, ends with CR LF.
+// there is one) and every line, the last included, ends with CR LF. A text that
+// ends with a line end gets no further one, so a file opened and saved keeps its bytes.
 QString editorTextToFileText(QStringView text);
 
 // 1-based number of the first line (by CR) holding a character the encoding cannot hold.

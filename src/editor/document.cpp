@@ -21,6 +21,9 @@
 namespace ruko {
 
 const QString kJavaFilter = QStringLiteral("Javaソースファイル(*.java)|*.java");
+const QString kSaveQuestion = QStringLiteral("製作中のファイルは保存されていません。\n"
+                                             "ファイルを保存しますか？");
+const QString kSaveQuestionTitle = QStringLiteral("Ruko Java －　警告");
 
 namespace {
 
@@ -164,9 +167,27 @@ void Document::showError(const QString &text)
     m_msg.show(text, MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
 }
 
+bool Document::askToSaveEdits()
+{
+    if (!m_text1.isModified())
+        return true;
+    switch (m_msg.show(kSaveQuestion, MsgButtons::YesNoCancel, MsgIcon::Exclamation,
+                       kSaveQuestionTitle)) {
+    case MsgAnswer::Yes:
+        return savedoc();
+    case MsgAnswer::No:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void Document::newdoc()
 {
+    if (!askToSaveEdits())
+        return;
     m_text1.setText(newDocumentTemplate());
+    m_text1.setModified(false);
     m_state.fname.clear();
     m_text1.setSelStart(kTemplateCaret);
     m_text1.setSelLength(kTemplateSelection);
@@ -177,6 +198,8 @@ void Document::newdoc()
 
 void Document::opendoc()
 {
+    if (!askToSaveEdits())
+        return;
     m_dialog.Filter = kJavaFilter;
     m_dialog.CancelError = true;
     if (!m_dialog.ShowOpen())
@@ -200,6 +223,7 @@ bool Document::loaddoc()
         return false;
     }
     m_text1.setText(std::exchange(text, QString()));
+    m_text1.setModified(false);
     m_encoding = encoding;
     m_state.fpath = m_state.fname;
     m_state.fhave = 1;
@@ -241,6 +265,7 @@ bool Document::saveas()
     m_state.fhave = 1;
     m_setCaption(captionFor(m_state.fname));
     m_state.dirty = kFalse;
+    m_text1.setModified(false);
     return true;
 }
 
@@ -251,12 +276,13 @@ bool Document::savedoc()
     if (!writeTo(m_state.fpath))
         return false;
     m_state.dirty = kFalse;
+    m_text1.setModified(false);
     return true;
 }
 
 void Document::dropFiles(const QStringList &paths)
 {
-    if (paths.isEmpty())
+    if (paths.isEmpty() || !askToSaveEdits())
         return;
     m_state.fname = paths.first();
     loaddoc();

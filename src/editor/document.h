@@ -15,6 +15,11 @@ class MsgBox;
 
 extern const QString kJavaFilter;
 
+// The question put before a changed text would be lost: on closing, and before
+// another text replaces an edited one.
+extern const QString kSaveQuestion;
+extern const QString kSaveQuestionTitle;
+
 // The new-document template and where its selection ("new") lies.
 QString newDocumentTemplate();
 constexpr qint64 kTemplateCaret = 133;
@@ -44,6 +49,11 @@ public:
     bool savedoc();
     void dropFiles(const QStringList &paths);
     void openCommandLine(const QString &argument);
+
+    // When the text was edited since it was opened, saved or set to the template,
+    // asks whether to save it first. True when the caller may replace the text:
+    // the answer was No, or Yes and the text reached its file.
+    bool askToSaveEdits();
 
     TextEncoding encoding() const { return m_encoding; }
 

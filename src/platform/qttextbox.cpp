@@ -147,6 +147,12 @@ void EditorWidget::keyPressEvent(QKeyEvent *e)
     } else if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && key >= Qt::Key_A &&
                key <= Qt::Key_Z) {
         m_box->keyNotification(qint16(key - Qt::Key_A + 1));
+        // Redo as on Windows, whatever the desktop's own key for it.
+        if (key == Qt::Key_Y && (mods & ~Qt::KeypadModifier) == Qt::ControlModifier) {
+            redo();
+            e->accept();
+            return;
+        }
     } else if (!(mods & Qt::ControlModifier) || (mods & Qt::AltModifier)) {
         // The widget types the text of Alt and of Ctrl+Alt (AltGr on Windows) keys too.
         const QString text = e->text();
@@ -180,7 +186,16 @@ void EditorWidget::inputMethodEvent(QInputMethodEvent *e)
     QInputMethodEvent preedit(e->preeditString(), e->attributes());
     const QString commit = normalizeBreaks(e->commitString());
     if (commit.isEmpty() && e->replacementLength() == 0) {
+        // The widget would remove a selection as soon as a composition starts over it.
+        if (!e->preeditString().isEmpty() && textCursor().hasSelection()) {
+            QTextCursor c = textCursor();
+            m_composedOver = std::pair(c.anchor(), c.position());
+            c.setPosition(c.selectionEnd());
+            setTextCursor(c);
+        }
         m_box->quietly([&] { QPlainTextEdit::inputMethodEvent(&preedit); });
+        if (e->preeditString().isEmpty())
+            restoreComposedOver();
         e->accept();
         return;
     }
@@ -188,6 +203,9 @@ void EditorWidget::inputMethodEvent(QInputMethodEvent *e)
         QInputMethodEvent clear;
         QPlainTextEdit::inputMethodEvent(&clear);
     });
+    if (e->replacementLength() == 0)
+        restoreComposedOver();
+    m_composedOver.reset();
     QTextCursor cursor = textCursor();
     if (e->replacementLength() > 0) {
         const int from = cursor.position() + e->replacementStart();
@@ -232,6 +250,18 @@ void EditorWidget::inputMethodEvent(QInputMethodEvent *e)
     ensureCursorVisible();
     m_box->quietly([&] { QPlainTextEdit::inputMethodEvent(&preedit); });
     e->accept();
+}
+
+void EditorWidget::restoreComposedOver()
+{
+    if (!m_composedOver)
+        return;
+    const int last = document()->characterCount() - 1;
+    QTextCursor c = textCursor();
+    c.setPosition(qBound(0, m_composedOver->first, last));
+    c.setPosition(qBound(0, m_composedOver->second, last), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+    m_composedOver.reset();
 }
 
 bool EditorWidget::canInsertFromMimeData(const QMimeData *source) const
@@ -329,6 +359,8 @@ void QtTextBox::setText(const QString &text)
     {
         QScopedValueRollback<bool> guard(m_programEdit, true);
         m_widget->setPlainText(text);
+        // The widget takes a new text as unmodified; here it is an edit like any other.
+        m_widget->document()->setModified(true);
         QTextCursor c = m_widget->textCursor();
         c.setPosition(0);
         m_widget->setTextCursor(c);
@@ -484,6 +516,16 @@ void QtTextBox::setSelText(const QString &text)
 void QtTextBox::setFocus()
 {
     m_widget->setFocus();
+}
+
+bool QtTextBox::isModified() const
+{
+    return m_widget->document()->isModified();
+}
+
+void QtTextBox::setModified(bool modified)
+{
+    m_widget->document()->setModified(modified);
 }
 
 QString QtTextBox::fontName() const

@@ -7,6 +7,8 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextBlock>
+#include <optional>
+#include <utility>
 
 namespace ruko {
 
@@ -35,9 +37,13 @@ protected:
 
 private:
     bool isReserved(const QKeyEvent *e) const;
+    void restoreComposedOver();
     template <typename F> void asOneUndoStep(F edit);
     QtTextBox *m_box;
     QList<QKeySequence> m_reserved;
+    // The selection a composition started over (anchor, position): it stays in the
+    // text until the commit replaces it, and comes back when the composition is cancelled.
+    std::optional<std::pair<int, int>> m_composedOver;
 };
 
 // The widget lives inside a window, but the box owns it: destroying the box
@@ -63,6 +69,9 @@ public:
     void setSelText(const QString &text) override;
 
     void setFocus() override;
+
+    bool isModified() const override;
+    void setModified(bool modified) override;
 
     QString fontName() const override;
     void setFontName(const QString &name) override;

@@ -30,6 +30,11 @@ public:
 
     virtual void setFocus() = 0;
 
+    // Whether the text was edited since it was last marked unmodified. Setting the
+    // whole text counts as an edit; undoing back to the marked point does not.
+    virtual bool isModified() const = 0;
+    virtual void setModified(bool modified) = 0;
+
     virtual QString fontName() const = 0;
     virtual void setFontName(const QString &name) = 0;
     virtual float fontSize() const = 0;

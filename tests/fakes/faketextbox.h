@@ -15,6 +15,10 @@ public:
         m_text = text;
         m_caret = 0;
         m_selLength = 0;
+        // A new text starts a new history, and is itself an edit.
+        m_history = {m_text};
+        m_step = 0;
+        m_clean = -1;
         notifyChange();
     }
     qint64 length() const override { return m_text.size(); }
@@ -40,10 +44,14 @@ public:
         m_text.replace(m_caret, m_selLength, text);
         m_caret += text.size();
         m_selLength = 0;
+        record();
         notifyChange();
     }
 
     void setFocus() override { ++focusCount; }
+
+    bool isModified() const override { return m_step != m_clean; }
+    void setModified(bool modified) override { m_clean = modified ? -1 : m_step; }
 
     QString fontName() const override { return m_fontName; }
     void setFontName(const QString &name) override { m_fontName = name; }
@@ -96,10 +104,31 @@ public:
         replaceSelection(QString());
     }
     void dropFiles(const QStringList &paths) { notifyDrop(paths); }
+    // Undo and redo go back and forth through the writes since the last setText.
+    void undo() { goTo(m_step - 1); }
+    void redo() { goTo(m_step + 1); }
 
     int focusCount = 0;
 
 private:
+    void record()
+    {
+        m_history.resize(m_step + 1);
+        m_history.append(m_text);
+        ++m_step;
+        if (m_clean >= m_step)
+            m_clean = -1;
+    }
+    void goTo(qsizetype step)
+    {
+        if (step < 0 || step >= m_history.size())
+            return;
+        m_step = step;
+        m_text = m_history.at(step);
+        m_caret = qMin<qint64>(m_caret, m_text.size());
+        m_selLength = 0;
+        notifyChange();
+    }
     void replaceSelection(const QString &text)
     {
         if (text.isEmpty() && m_selLength == 0)
@@ -108,6 +137,9 @@ private:
     }
 
     QString m_text;
+    QStringList m_history{QString()};
+    qsizetype m_step = 0;
+    qsizetype m_clean = 0; // the step marked unmodified, -1 for none
     qint64 m_caret = 0;
     qint64 m_selLength = 0;
     QString m_fontName;
