@@ -656,7 +656,7 @@ void TstCompileE2e::fromACompileErrorToItsLine()
     QVERIFY(!QFile::exists(viewerMark));
     QVERIFY(starter.running(0));
 
-    // The next compile closes the first console before its own starts.
+    // The next compile closes the first console once its own has started.
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(starter.calls.size(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(!starter.running(0), 20000);
