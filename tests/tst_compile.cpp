@@ -1394,13 +1394,12 @@ void TstCompile::appletApiDecision()
     check.ask(home, jar);
     QCOMPARE(fake.asked.size(), !probed ? 0 : known < 0 ? 2 : 1);
     if (probed && known >= 0) {
-        // A JDK updated in place is asked again.
+        // A JDK updated in place is asked again, without waiting for a question.
+        fake.answer = 1 - known;
         writeBytes(home + "/lib/modules", "a larger jimage");
         QCOMPARE(apiNumber(check.known(home)), -1);
-        fake.answer = 1 - known;
-        check.ask(home, jar);
-        QCOMPARE(fake.asked.size(), 2);
         QTRY_COMPARE(ended.size(), 2);
+        QCOMPARE(fake.asked.size(), 2);
         QCOMPARE(apiNumber(check.known(home)), 1 - known);
     }
 }

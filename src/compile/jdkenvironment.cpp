@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QPointer>
 #include <QProcess>
@@ -152,6 +153,13 @@ void startAppletApiProbe(const QString &java, const QString &viewerJar, QObject 
 AppletApiCheck::AppletApiCheck(AppletApiProbe probe, int timeoutMillis, QObject *parent)
     : QObject(parent), m_probe(std::move(probe)), m_timeoutMillis(timeoutMillis)
 {
+    // An update writes lib/modules for a while: ask once it has been quiet for a second.
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(1000);
+    connect(&m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, qOverload<>(&QTimer::start));
+    connect(&m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle,
+            qOverload<>(&QTimer::start));
+    connect(&m_settle, &QTimer::timeout, this, &AppletApiCheck::askAgainIfChanged);
 }
 
 namespace {
@@ -191,6 +199,7 @@ void AppletApiCheck::ask(const QString &home, const QString &viewerJar)
     const QString key = jdkKey(home);
     if (known(home) != AppletApi::Unknown || m_running.contains(key))
         return;
+    watch(key, viewerJar);
     // Everything the probe starts hangs on this object: ending the probe ends them.
     auto *probe = new QObject(this);
     m_running.insert(key, probe);
@@ -205,6 +214,26 @@ void AppletApiCheck::ask(const QString &home, const QString &viewerJar)
                     m_answers.insert(key, {modules, *has});
                 end(key, probe);
             });
+}
+
+void AppletApiCheck::watch(const QString &key, const QString &viewerJar)
+{
+    m_watched.insert(key, viewerJar);
+    // The folder too: an update may put a new file in the place of the old one.
+    for (const QString &path :
+         {key + QStringLiteral("/lib"), key + QStringLiteral("/lib/modules")}) {
+        if (!m_watcher.files().contains(path) && !m_watcher.directories().contains(path) &&
+            QFileInfo::exists(path))
+            m_watcher.addPath(path);
+    }
+}
+
+void AppletApiCheck::askAgainIfChanged()
+{
+    for (auto it = m_watched.cbegin(); it != m_watched.cend(); ++it) {
+        watch(it.key(), it.value());
+        ask(it.key(), it.value());
+    }
 }
 
 void AppletApiCheck::end(const QString &key, QObject *probe)

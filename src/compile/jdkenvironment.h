@@ -4,12 +4,13 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QObject>
 #include <QProcessEnvironment>
-#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <functional>
 #include <optional>
 
@@ -58,8 +59,8 @@ inline constexpr int kAppletApiProbeMillis = 10000;
 
 // The answers for the JDKs this editor compiles with. The release file answers where it
 // can; any other JDK is probed in the background, and its answer kept while its
-// lib/modules keeps its size and time. A probe that fails or gives no answer in time
-// keeps nothing, so the next question probes again.
+// lib/modules keeps its size and time (when that changes, it is probed again). A probe
+// that fails or gives no answer in time keeps nothing, so the next question probes again.
 class AppletApiCheck : public QObject
 {
     Q_OBJECT
@@ -91,11 +92,16 @@ private:
     };
     static Modules modulesOf(const QString &home);
     void end(const QString &key, QObject *probe);
+    void watch(const QString &key, const QString &viewerJar);
+    void askAgainIfChanged();
 
     AppletApiProbe m_probe;
     int m_timeoutMillis;
     QHash<QString, Answer> m_answers;    // by canonical JDK folder
     QHash<QString, QObject *> m_running; // the same, with the running probe's context
+    QHash<QString, QString> m_watched;   // the same, with the viewer's jar to ask through
+    QFileSystemWatcher m_watcher;
+    QTimer m_settle;
 };
 
 // The options that put our Applet API into java.desktop and open its package.
