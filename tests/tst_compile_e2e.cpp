@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -295,6 +296,8 @@ private slots:
     void fromACompileErrorToItsLine();
     void appletOnEachJdk_data();
     void appletOnEachJdk();
+    void japaneseAppletInEachEncoding_data();
+    void japaneseAppletInEachEncoding();
 
 private:
     QString imageWithoutAppletApi(QString *whyNot);
@@ -438,10 +441,12 @@ void TstCompileE2e::appletOnEachJdk()
     dialogs.fileAnswers = {src + "/Hello.java"};
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
-    QCOMPARE(starter.calls.size(), 1);
+    // The console starts once the JDK has said whether it has the Applet API.
+    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 15000);
     const QProcessEnvironment &env = starter.calls[0].environment;
     QCOMPARE(env.value("JAVA_HOME"), home);
-    QCOMPARE(env.contains("JDK_JAVAC_OPTIONS"), ours);
+    QCOMPARE(env.value("JDK_JAVAC_OPTIONS").contains("--patch-module"), ours);
+    QVERIFY(env.value("JDK_JAVAC_OPTIONS").endsWith("-encoding UTF-8"));
 
     QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(marker), qPrintable(readBytes(starter.log)), 60000);
     const QStringList report = QString::fromUtf8(readBytes(marker)).split('\n');
@@ -469,6 +474,74 @@ void TstCompileE2e::appletOnEachJdk()
                               .toUtf8()),
             used.constData());
     }
+}
+
+// Japanese in a comment, a string and the class name: javac must read the source in its
+// encoding, and the viewer the page, which names the class.
+const char *const kJapaneseApplet = R"(import java.applet.Applet;
+import java.awt.Graphics;
+
+// 挨拶を表示するアプレット
+public class 挨拶 extends Applet {
+	public void paint(Graphics g) {
+		String s = "こんにちは、世界";
+		g.drawString(s, 20, 20);
+		report("name=" + getClass().getName() + "\nstring=" + s);
+	}
+)";
+
+void TstCompileE2e::japaneseAppletInEachEncoding_data()
+{
+    QTest::addColumn<QString>("home");
+    QTest::addColumn<QString>("encoding"); // of the source file
+    for (const QString &home : {QStringLiteral("/usr/lib/jvm/java-17-openjdk-amd64"),
+                                QStringLiteral("/usr/lib/jvm/temurin-25-jdk-amd64")}) {
+        for (const char *encoding : {"Shift_JIS", "UTF-8"})
+            QTest::addRow("%s, %s", qPrintable(QFileInfo(home).fileName()), encoding)
+                << home << QString::fromLatin1(encoding);
+    }
+}
+
+void TstCompileE2e::japaneseAppletInEachEncoding()
+{
+    QFETCH(QString, home);
+    QFETCH(QString, encoding);
+    if (!QFileInfo(home + "/bin/javac").isExecutable())
+        QSKIP(qPrintable(home + " is not on this machine"));
+    if (!QFileInfo(m_viewer + "/rukoviewer.jar").isFile())
+        QSKIP("the bundled viewer was not built");
+    QTemporaryDir dir;
+    const QString src = dir.filePath("作品");
+    QVERIFY(QDir().mkpath(src));
+    const QString marker = dir.filePath("marker.txt");
+    QString text = QString::fromUtf8(kJapaneseApplet) + QString::fromUtf8(kReport).arg(marker);
+    text.replace("\n", "\r\n");
+    QStringEncoder encoder(encoding == "UTF-8" ? "UTF-8" : "windows-31j");
+    const QByteArray bytes = encoder.encode(text);
+    QVERIFY(!encoder.hasError());
+    const QString source = src + "/挨拶.java";
+    writeBytes(source, bytes);
+
+    JdkEditor editor(dir, home + "/bin", m_viewer, "\"" + source + "\"");
+    Form1 &form = *editor.window;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.text1().text(), text);
+    QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
+    // Saved back in the encoding it was read in.
+    QVERIFY(readBytes(source).startsWith(bytes));
+    QTRY_COMPARE_WITH_TIMEOUT(editor.starter.calls.size(), 1, 15000);
+    QVERIFY(editor.starter.calls[0]
+                .environment.value("JDK_JAVAC_OPTIONS")
+                .endsWith(encoding == "UTF-8" ? "-encoding UTF-8" : "-encoding windows-31j"));
+
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(marker), qPrintable(readBytes(editor.starter.log)),
+                              60000);
+    const QStringList report = QString::fromUtf8(readBytes(marker)).split('\n');
+    QVERIFY2(report.contains("name=挨拶"), qPrintable(report.join('\n')));
+    QVERIFY2(report.contains("string=こんにちは、世界"), qPrintable(report.join('\n')));
+    QVERIFY2(report.contains("java=" + canonical(home)), qPrintable(report.join('\n')));
 }
 
 void TstCompileE2e::compileAndRunAnApplet()
@@ -503,7 +576,8 @@ void TstCompileE2e::compileAndRunAnApplet()
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
     QCOMPARE(st.cmpd, quint8(1));
-    QCOMPARE(starter.calls.size(), 1);
+    // The console starts once the JDK has said whether it has the Applet API.
+    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 15000);
     QCOMPARE(starter.calls[0].folder, src);
     const QString script = scriptFilePath(editor.settingsDir);
     QCOMPARE(starter.calls[0].arguments, QStringList{script});
@@ -564,7 +638,8 @@ void TstCompileE2e::fromACompileErrorToItsLine()
 
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
-    QCOMPARE(starter.calls.size(), 1);
+    // The console starts once the JDK has said whether it has the Applet API.
+    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 15000);
 
     // The links appear once javac has ended: wait for the console's child to come and go.
     bool seen = false;
@@ -581,7 +656,7 @@ void TstCompileE2e::fromACompileErrorToItsLine()
     QVERIFY(!QFile::exists(viewerMark));
     QVERIFY(starter.running(0));
 
-    // The next compile closes the first console before its own starts.
+    // The next compile closes the first console once its own has started.
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(starter.calls.size(), 2);
     QTRY_VERIFY_WITH_TIMEOUT(!starter.running(0), 20000);

@@ -1,15 +1,23 @@
 #include "app/consolelink.h"
 #include "app/form1.h"
 #include "app/statusbar1.h"
+#include "compile/javabuild.h"
 #include "core/editorlink.h"
 #include "fakes/support.h"
 #include "platform/editorlinkserver.h"
+#include "platform/programstarter.h"
 #include "platform/qttextbox.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QLocalSocket>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace ruko;
 using namespace ruko::test;
@@ -53,7 +61,51 @@ struct FakeConsole
         }
         return false;
     }
+    // Whether the editor had sent close before it answers a request sent now: it
+    // answers in order, so a close written earlier arrives first.
+    bool closedBeforeAnswer(const QString &file)
+    {
+        const qsizetype before = received.size();
+        send(el::goToLine(file, 1, 1));
+        for (int i = 0; i < 200; ++i) {
+            pump();
+            for (qsizetype k = before; k < received.size(); ++k) {
+                if (std::holds_alternative<el::Shown>(received.at(k)))
+                    return closed();
+            }
+        }
+        qWarning("no answer from the editor");
+        return true;
+    }
 };
+
+// Starts programs for real and notes the environment that each was given.
+class NotingStarter : public QtProgramStarter
+{
+public:
+    QList<QProcessEnvironment> environments;
+    bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
+               const QProcessEnvironment &environment, QString *error) override
+    {
+        environments << environment;
+        return QtProgramStarter::start(program, arguments, workingFolder, environment, error);
+    }
+};
+
+// A socket file without a server, as a killed editor leaves it.
+bool makeStaleSocket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    if (fd < 0 || size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    memcpy(address.sun_path, name.constData(), name.size());
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound && QFileInfo::exists(path);
+}
 
 QString panel3(Form1 &form)
 {
@@ -76,6 +128,12 @@ private slots:
     void goToTheDocument();
     void otherFilesAndBadLinesChangeNothing();
     void oneConsoleAtATime();
+    void socketIsPrivate_data();
+    void socketIsPrivate();
+    void oldConsoleClosesOnlyAfterAStart_data();
+    void oldConsoleClosesOnlyAfterAStart();
+    void closingTheEditorClosesItsConsoles_data();
+    void closingTheEditorClosesItsConsoles();
 
 private:
     QTemporaryDir m_dir;
@@ -295,10 +353,12 @@ void TstEditorLink::oneConsoleAtATime()
 
     QProcessEnvironment second;
     consoleLink.prepareConsole(second);
+    consoleLink.consoleStarted();
     QTRY_VERIFY((one.pump(), one.closed()));
     // The console of the second start greets late, after a third start: closed then.
     QProcessEnvironment third;
     consoleLink.prepareConsole(third);
+    consoleLink.consoleStarted();
     FakeConsole late, current;
     QVERIFY(late.connectTo(consoleLink.server().serverName()));
     late.send(
@@ -311,6 +371,173 @@ void TstEditorLink::oneConsoleAtATime()
     stranger.pump();
     QVERIFY(!current.closed());
     QVERIFY(!stranger.closed());
+}
+
+void TstEditorLink::socketIsPrivate_data()
+{
+    QTest::addColumn<bool>("runtimeFolder"); // XDG_RUNTIME_DIR set to a folder of the test
+    QTest::addColumn<bool>("stale");         // a dead editor's socket lies at the name
+    QTest::newRow("in the runtime folder") << true << false;
+    QTest::newRow("over a stale socket") << true << true;
+    QTest::newRow("without a runtime folder") << false << false;
+}
+
+void TstEditorLink::socketIsPrivate()
+{
+    QFETCH(bool, runtimeFolder);
+    QFETCH(bool, stale);
+    QTemporaryDir runtime;
+    const bool hadRuntime = qEnvironmentVariableIsSet("XDG_RUNTIME_DIR");
+    const QByteArray oldRuntime = qgetenv("XDG_RUNTIME_DIR");
+    if (runtimeFolder)
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    EditorLinkServer server;
+    QString error;
+    bool listening = false;
+    if (stale) {
+        const QString path = runtime.filePath(QStringLiteral("rukojava-stale"));
+        QVERIFY(makeStaleSocket(path));
+        listening = server.listenAt(path, &error);
+    } else {
+        listening = server.listen(&error);
+    }
+    if (hadRuntime)
+        qputenv("XDG_RUNTIME_DIR", oldRuntime);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
+    QVERIFY2(listening, qPrintable(error));
+
+    const QString path = server.serverName();
+    QCOMPARE(QFileInfo(path).absolutePath() == runtime.path(), runtimeFolder);
+    QVERIFY(QFileInfo(path).fileName().startsWith(QStringLiteral("rukojava-")));
+    struct stat info
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &info), 0);
+    QVERIFY(S_ISSOCK(info.st_mode));
+    QCOMPARE(info.st_uid, ::getuid());
+    QCOMPARE(info.st_mode & (S_IRWXG | S_IRWXO), mode_t(0));
+    FakeConsole console;
+    QVERIFY(console.connectTo(path));
+    console.send(el::helloLine(1));
+    QTRY_COMPARE(server.consoleCount(), 1);
+}
+
+void TstEditorLink::oldConsoleClosesOnlyAfterAStart_data()
+{
+    QTest::addColumn<QString>("next"); // what the next start meets
+    QTest::addColumn<bool>("starts");
+    QTest::newRow("a console that starts") << "started" << true;
+    QTest::newRow("no console program") << "console missing" << false;
+    QTest::newRow("the folder is gone") << "folder gone" << false;
+}
+
+void TstEditorLink::oldConsoleClosesOnlyAfterAStart()
+{
+    QFETCH(QString, next);
+    QFETCH(bool, starts);
+    QTemporaryDir dir;
+    NotingStarter starter;
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    Form1Options options;
+    options.dialogs = &dialogs;
+    options.msgBox = &msg;
+    options.starter = &starter;
+    options.settingsDir = dir.filePath(QStringLiteral("ruko"));
+    Form1 form(options);
+    // A console that ends at once: only whether it starts matters here.
+    const QString console = QStringLiteral("/bin/true");
+    QVERIFY(QFileInfo(console).isExecutable());
+    form.javaBuild().setConsoleProgram(console);
+    EditorState &st = form.state();
+    st.jset = st.vset = 1;
+    st.jdir = st.vdir = QStringLiteral("/opt/jdk/bin"); // no JDK: nothing to wait for
+    const QString folder = dir.filePath(QStringLiteral("src"));
+    QVERIFY(QDir().mkpath(folder));
+    dialogs.fileAnswers = {folder + QStringLiteral("/Hello.java")};
+    form.compile();
+    QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
+    QCOMPARE(starter.environments.size(), 1);
+
+    // The console of that start, with its applet running.
+    FakeConsole old;
+    QVERIFY(old.connectTo(starter.environments[0].value(QString::fromLatin1(el::kServerVariable))));
+    old.send(el::helloLine(
+        starter.environments[0].value(QString::fromLatin1(el::kConsoleIdVariable)).toLongLong()));
+    QTRY_COMPARE(form.consoleLink().server().consoleCount(), 1);
+
+    if (next == QStringLiteral("console missing"))
+        form.javaBuild().setConsoleProgram(dir.filePath(QStringLiteral("no-console")));
+    if (next == QStringLiteral("folder gone"))
+        QVERIFY(QDir(folder).removeRecursively());
+    if (next == QStringLiteral("folder gone"))
+        form.action(QStringLiteral("ext"))->trigger();
+    else
+        form.compile();
+    QCOMPARE(starter.environments.size(), 2);
+    if (starts) {
+        QVERIFY(msg.shown.isEmpty());
+        QTRY_VERIFY((old.pump(), old.closed()));
+        return;
+    }
+    QCOMPARE(msg.shown.size(), 1);
+    QVERIFY(msg.shown[0].text.startsWith(QStringLiteral("プログラムを起動できませんでした。")));
+    QVERIFY(!old.closedBeforeAnswer(folder + QStringLiteral("/Hello.java")));
+    QCOMPARE(form.consoleLink().server().consoleCount(), 1);
+
+    // The next start that works closes it.
+    form.javaBuild().setConsoleProgram(console);
+    QVERIFY(QDir().mkpath(folder));
+    form.action(QStringLiteral("ext"))->trigger();
+    QCOMPARE(msg.shown.size(), 1);
+    QTRY_VERIFY((old.pump(), old.closed()));
+}
+
+void TstEditorLink::closingTheEditorClosesItsConsoles_data()
+{
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer"); // to the close question
+    QTest::addColumn<bool>("closes");
+    QTest::newRow("nothing to ask") << false << int(MsgAnswer::Ok) << true;
+    QTest::newRow("いいえ") << true << int(MsgAnswer::No) << true;
+    QTest::newRow("キャンセル") << true << int(MsgAnswer::Cancel) << false;
+    QTest::newRow("はい, Save As cancelled") << true << int(MsgAnswer::Yes) << false;
+}
+
+void TstEditorLink::closingTheEditorClosesItsConsoles()
+{
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    QFETCH(bool, closes);
+    auto w = std::make_unique<Window>(m_dir.path());
+    w->form->show();
+    FakeConsole first, second;
+    QVERIFY(first.connectTo(w->form->consoleLink().server().serverName()));
+    first.send(el::helloLine(1));
+    // One that has not greeted yet is the editor's all the same.
+    QVERIFY(second.connectTo(w->form->consoleLink().server().serverName()));
+    QTRY_COMPARE(w->form->consoleLink().server().consoleCount(), 2);
+    if (edited)
+        QTest::keyClick(w->form->text1Box().widget(), Qt::Key_A);
+    w->msg.answers = {MsgAnswer(answer)};
+
+    QCOMPARE(w->form->close(), closes);
+    QCOMPARE(w->msg.shown.size(), edited ? 1 : 0);
+    if (!closes) {
+        QVERIFY(!first.closedBeforeAnswer(m_dir.filePath(QStringLiteral("X.java"))));
+        QVERIFY(!second.closedBeforeAnswer(m_dir.filePath(QStringLiteral("X.java"))));
+        w->form->state().dirty = 0;
+        return;
+    }
+    // The editor ends right after its window closes: the message must be out by then.
+    w.reset();
+    for (FakeConsole *console : {&first, &second}) {
+        QTRY_VERIFY((console->pump(), console->closed()));
+        QVERIFY(console->received.size() == 1);
+    }
 }
 
 QTEST_MAIN(TstEditorLink)

@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QRect>
 #include <QTextBlock>
 
 namespace ruko {
@@ -23,14 +24,42 @@ ConsoleLink::ConsoleLink(QWidget *window, QPlainTextEdit *editor,
 
 ConsoleLink::~ConsoleLink() = default;
 
+namespace {
+
+// Read by the viewer: the editor's frame and its text area, "x,y,w,h" in screen pixels.
+const QString kEditorFrameVariable = QStringLiteral("RUKOJAVA_EDITOR_FRAME");
+const QString kEditorTextVariable = QStringLiteral("RUKOJAVA_EDITOR_TEXT");
+
+QString rectText(const QRect &r)
+{
+    return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+}
+
+} // namespace
+
 void ConsoleLink::prepareConsole(QProcessEnvironment &environment)
 {
+    // The viewer opens its window beside the editor, never over its menus.
+    environment.insert(kEditorFrameVariable, rectText(m_window->frameGeometry()));
+    environment.insert(kEditorTextVariable,
+                       rectText(QRect(m_editor->mapToGlobal(QPoint(0, 0)), m_editor->size())));
     const qint64 id = ++m_lastConsole;
-    m_server->closeConsolesBefore(id);
+    m_preparedConsole = id;
     if (!m_listening)
         return;
     environment.insert(QString::fromLatin1(editorlink::kServerVariable), m_server->serverName());
     environment.insert(QString::fromLatin1(editorlink::kConsoleIdVariable), QString::number(id));
+}
+
+void ConsoleLink::consoleStarted()
+{
+    // Only now: a start that fails leaves the running applet alone.
+    m_server->closeConsolesBefore(m_preparedConsole);
+}
+
+void ConsoleLink::closeConsoles()
+{
+    m_server->closeAllConsoles();
 }
 
 bool ConsoleLink::showPlace(const editorlink::GoTo &place)

@@ -15,7 +15,7 @@ namespace ruko {
 class EditorLinkServer;
 
 // Takes the editor to the places that the consoles it started ask for, and
-// keeps one console at a time.
+// keeps one console at a time: an earlier one closes once a new one has started.
 class ConsoleLink
 {
 public:
@@ -25,9 +25,13 @@ public:
     ConsoleLink(const ConsoleLink &) = delete;
     ConsoleLink &operator=(const ConsoleLink &) = delete;
 
-    // For a console about to start: closes the one started before, and names
-    // the link and the new console's id in its environment.
+    // For a console about to start: names the link, the new console's id and the
+    // editor's place on the screen in its environment.
     void prepareConsole(QProcessEnvironment &environment);
+    // The console prepared last has started: the ones before it close.
+    void consoleStarted();
+    // The editor ends: every console it started closes.
+    void closeConsoles();
 
     // Moves the caret to the place when it lies in the current document, and
     // brings the editor to the front. False for another file.
@@ -42,6 +46,7 @@ private:
     std::unique_ptr<EditorLinkServer> m_server;
     bool m_listening = false;
     qint64 m_lastConsole = 0;
+    qint64 m_preparedConsole = 0;
 };
 
 } // namespace ruko

@@ -276,6 +276,8 @@ void Form1::createJavaBuild()
         this, m_text1->widget(), [this] { return m_state.fhave == 1 ? m_state.fpath : QString(); });
     m_build->setScriptEnvironmentHook(
         [this](QProcessEnvironment &environment) { m_link->prepareConsole(environment); });
+    m_build->setScriptStartedHook([this] { m_link->consoleStarted(); });
+    m_build->setDocumentEncoding([this] { return m_document->encoding(); });
     const std::pair<const char *, void (JavaBuild::*)()> routes[] = {
         {"ext", &JavaBuild::runapplet},
         {"fsize", &JavaBuild::fsize_Click},
@@ -317,6 +319,7 @@ void Form1::Form_Load(const QString &commandLine)
     m_document->openCommandLine(commandLine);
     m_statusBar->setPanelText(3, QString());
     readsettings();
+    m_build->askAboutJdk();
     m_statusBar->followCaret(m_text1->widget());
 }
 
@@ -579,10 +582,14 @@ void Form1::closeEvent(QCloseEvent *event)
     closeSnippetWindows();
     // Settings are written at every close request, also a cancelled one.
     writesettings();
-    if (cancelled)
+    if (cancelled) {
         event->ignore();
-    else
-        event->accept();
+        return;
+    }
+    // What this editor started ends with it: the consoles, and the applets in them.
+    m_build->cancelWaitingStart();
+    m_link->closeConsoles();
+    event->accept();
 }
 
 Form2 *Form1::palette() const

@@ -50,6 +50,7 @@ JavaBuild::JavaBuild(EditorState &state, CommonDialog &dialog, MsgBox &msg, Prog
       m_script(std::move(scriptPath)), m_savedoc(std::move(savedoc)),
       m_console(findConsoleProgram(QCoreApplication::applicationDirPath()))
 {
+    setAppletApiProbe(startAppletApiProbe);
 }
 
 JavaBuild::~JavaBuild()
@@ -76,11 +77,13 @@ void JavaBuild::tell(const QString &text, const QString &title)
 void JavaBuild::javac_Click()
 {
     chooseTool(kJavacFilter, m_state.jdir, m_state.jset);
+    askAboutJdk();
 }
 
 void JavaBuild::viewer_Click()
 {
     chooseTool(kViewerFilter, m_state.vdir, m_state.vset);
+    askAboutJdk(); // the probe runs through the viewer's jar
 }
 
 void JavaBuild::chooseTool(const QString &filter, QString &dir, quint8 &set)
@@ -247,21 +250,97 @@ void JavaBuild::runapplet()
     startScript(rootedFolder(m_state.sdir, m_style));
 }
 
+namespace {
+
+const QString kViewerJar = QStringLiteral("rukoviewer.jar");
+const QString kApiJar = QStringLiteral("applet-api.jar");
+
+// The JDK of the chosen javac and the folder of our jars; either may be empty.
+struct Jdk
+{
+    QString home;
+    QString jars;
+};
+
+Jdk jdkOf(const QString &jdir, const QString &vdir)
+{
+    const QString home = jdkHome(jdir);
+    return {home, home.isEmpty()
+                      ? QString()
+                      : findViewerJarFolder(vdir, QCoreApplication::applicationDirPath())};
+}
+
+} // namespace
+
+void JavaBuild::setAppletApiProbe(AppletApiProbe probe, int timeoutMillis)
+{
+    m_apiCheck = std::make_unique<AppletApiCheck>(std::move(probe), timeoutMillis);
+    QObject::connect(m_apiCheck.get(), &AppletApiCheck::probeEnded, m_apiCheck.get(),
+                     [this] { startIfAnswered(); });
+}
+
+void JavaBuild::askAboutJdk()
+{
+    const Jdk jdk = jdkOf(m_state.jdir, m_state.vdir);
+    if (!jdk.jars.isEmpty())
+        m_apiCheck->ask(jdk.home, jdk.jars + QLatin1Char('/') + kViewerJar);
+}
+
 void JavaBuild::startScript(const QString &folder)
 {
-    const ScriptCommand command = scriptCommand(inStyle(m_script, m_style), m_console,
-                                                qEnvironmentVariable("COMSPEC"), m_style);
+    Start start{scriptCommand(inStyle(m_script, m_style), m_console,
+                              qEnvironmentVariable("COMSPEC"), m_style),
+                folder, m_state.jdir, m_state.vdir,
+                m_documentEncoding ? m_documentEncoding() : TextEncoding::System};
+    // Starting java here to ask would freeze the editor: the start waits for the
+    // answer instead, and only the newest start waits.
+    const Jdk jdk = jdkOf(start.jdir, start.vdir);
+    if (!jdk.jars.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Unknown) {
+        m_waiting = std::move(start);
+        m_apiCheck->ask(jdk.home, jdk.jars + QLatin1Char('/') + kViewerJar);
+        startIfAnswered();
+        return;
+    }
+    m_waiting.reset();
+    launch(start);
+}
+
+void JavaBuild::startIfAnswered()
+{
+    if (!m_waiting)
+        return;
+    const Jdk jdk = jdkOf(m_waiting->jdir, m_waiting->vdir);
+    // An answer, or a probe that ended without one: either way the start goes on.
+    if (!jdk.jars.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Unknown &&
+        m_apiCheck->asking(jdk.home))
+        return;
+    const Start start = std::move(*m_waiting);
+    m_waiting.reset();
+    launch(start);
+}
+
+void JavaBuild::launch(const Start &start)
+{
     QProcessEnvironment environment;
     if (m_environmentHook)
         m_environmentHook(environment);
     // The chosen JDK runs the applet too, with our Applet API where it has none.
-    addJdkVariables(environment, m_state.jdir, m_state.vdir,
-                    QCoreApplication::applicationDirPath());
+    const Jdk jdk = jdkOf(start.jdir, start.vdir);
+    const bool ours = !jdk.jars.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Absent;
+    addJdkVariables(environment, jdk.home, ours ? jdk.jars + QLatin1Char('/') + kApiJar : QString(),
+                    javaCharsetName(start.encoding));
+    environment.insert(QString::fromLatin1(kPageEncodingVariable),
+                       javaCharsetName(TextEncoding::System));
     QString error;
-    if (!m_starter.start(command.program, command.arguments, folder, environment, &error))
+    if (!m_starter.start(start.command.program, start.command.arguments, start.folder, environment,
+                         &error)) {
         tell(QStringLiteral("プログラムを起動できませんでした。\n%1\n%2")
-                 .arg(QDir::toNativeSeparators(command.program), error),
+                 .arg(QDir::toNativeSeparators(start.command.program), error),
              kProgramTitle);
+        return;
+    }
+    if (m_startedHook)
+        m_startedHook();
 }
 
 } // namespace ruko

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/codec.h"
+#include "jdkenvironment.h"
 #include "script.h"
 
 #include <QMetaObject>
@@ -7,6 +9,8 @@
 #include <QProcessEnvironment>
 #include <QString>
 #include <functional>
+#include <memory>
+#include <optional>
 
 namespace ruko {
 
@@ -43,6 +47,25 @@ public:
     using EnvironmentHook = std::function<void(QProcessEnvironment &)>;
     void setScriptEnvironmentHook(EnvironmentHook hook) { m_environmentHook = std::move(hook); }
 
+    // Called once the script has started (not when the start failed).
+    void setScriptStartedHook(std::function<void()> hook) { m_startedHook = std::move(hook); }
+
+    // The encoding of the document that is compiled, for javac.
+    void setDocumentEncoding(std::function<TextEncoding()> encoding)
+    {
+        m_documentEncoding = std::move(encoding);
+    }
+
+    // Whether the chosen JDK has the Applet API is asked in the background; a start
+    // that needs the answer waits for it (for at most the probe's time).
+    void setAppletApiProbe(AppletApiProbe probe, int timeoutMillis = kAppletApiProbeMillis);
+    // Asks about the chosen JDK now, so that the first compile need not wait.
+    void askAboutJdk();
+    // Whether a start waits for the answer.
+    bool startWaiting() const { return m_waiting.has_value(); }
+    // Drops a start that waits: nothing more is started.
+    void cancelWaitingStart() { m_waiting.reset(); }
+
     // The console that runs the script where no command interpreter does.
     QString consoleProgram() const { return m_console; }
     void setConsoleProgram(const QString &path) { m_console = path; }
@@ -51,6 +74,16 @@ private:
     void chooseTool(const QString &filter, QString &dir, quint8 &set);
     bool writeText(const QString &path, const QStringList &lines);
     void startScript(const QString &folder);
+    struct Start
+    {
+        ScriptCommand command;
+        QString folder;
+        QString jdir;
+        QString vdir;
+        TextEncoding encoding = TextEncoding::System;
+    };
+    void launch(const Start &start);
+    void startIfAnswered();
     void tell(const QString &text, const QString &title);
 
     EditorState &m_state;
@@ -62,6 +95,10 @@ private:
     PathStyle m_style = nativePathStyle();
     QString m_console;
     EnvironmentHook m_environmentHook;
+    std::function<void()> m_startedHook;
+    std::function<TextEncoding()> m_documentEncoding;
+    std::unique_ptr<AppletApiCheck> m_apiCheck;
+    std::optional<Start> m_waiting;
     QPointer<Form4> m_form4;
     QMetaObject::Connection m_command1;
 };

@@ -1,9 +1,13 @@
 #include "editorlinkserver.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QRandomGenerator>
+
+#include <limits>
 
 namespace ruko {
 
@@ -27,6 +31,17 @@ bool EditorLinkServer::listen(QString *error)
     const QString name = QStringLiteral("rukojava-%1-%2")
                              .arg(QCoreApplication::applicationPid())
                              .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'));
+    // The runtime folder is the user's alone, and emptied when the user logs out.
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QDir::isAbsolutePath(runtime) && QFileInfo(runtime).isDir() &&
+        listenAt(QDir(runtime).filePath(name), error))
+        return true;
+    return listenAt(name, error);
+}
+
+bool EditorLinkServer::listenAt(const QString &name, QString *error)
+{
+    QLocalServer::removeServer(name);
     if (m_server->listen(name))
         return true;
     *error = m_server->errorString();
@@ -89,6 +104,18 @@ void EditorLinkServer::closeConsolesBefore(qint64 id)
     for (QLocalSocket *socket : sockets) {
         if (m_consoles.contains(socket))
             closeIfOld(socket, m_consoles.value(socket));
+    }
+}
+
+void EditorLinkServer::closeAllConsoles()
+{
+    m_oldestKept = std::numeric_limits<qint64>::max();
+    for (QLocalSocket *socket : m_consoles.keys()) {
+        socket->write(editorlink::closeLine());
+        // The editor may end right after this: the line must have left.
+        socket->flush();
+        if (socket->bytesToWrite() > 0)
+            socket->waitForBytesWritten(500);
     }
 }
 

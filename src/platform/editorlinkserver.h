@@ -12,8 +12,9 @@ class QLocalSocket;
 namespace ruko {
 
 // The editor's end of the console link: a local server only this user can
-// reach, under a name unique to this editor process. Every connection is one
-// console; what it sends is read line by line and anything malformed is dropped.
+// reach, under a name unique to this editor process, in the user's runtime folder
+// where there is one. Every connection is one console; what it sends is read line
+// by line and anything malformed is dropped.
 class EditorLinkServer : public QObject
 {
     Q_OBJECT
@@ -23,6 +24,9 @@ public:
 
     // False, with the reason, when the server cannot listen.
     bool listen(QString *error);
+    // Listens under that name (a full path, or a name for Qt's own folder), taking
+    // the place of a socket left there by an editor that is gone.
+    bool listenAt(const QString &name, QString *error);
     // What a console connects to; empty before listen().
     QString serverName() const;
 
@@ -31,6 +35,8 @@ public:
 
     // Closes every console whose id is below `id`, now or when it greets later.
     void closeConsolesBefore(qint64 id);
+    // Closes every console, greeted or not, and hands the message on at once.
+    void closeAllConsoles();
     int consoleCount() const { return int(m_consoles.size()); }
 
 private:

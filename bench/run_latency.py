@@ -1,0 +1,173 @@
+#!/usr/bin/env python3
+"""run_latency: Ctrl+C in a fresh editor until the applet has painted, against the
+floor of javac and the viewer started by hand in the same folder.
+
+Runs alternate (floor, editor, floor, editor, ...), each cold: no class file, a new
+editor process, a new viewer. "Painted" is the applet's first paint(), which creates
+a marker file in the source folder; both sides pay for it alike. The editor's side
+counts from just before xdotool types Ctrl+C into its window.
+
+Usage (needs xdotool; starts Xvfb itself when there is no display):
+    bench/run_latency.py [build folder] [--runs N] [--jdk JDK] [--settle SECONDS]
+
+--settle is the pause between the editor's window showing and Ctrl+C (a user reads
+the text first); --settle 0 presses at once.
+"""
+import argparse
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+APPLET = """import java.applet.Applet;
+import java.awt.Graphics;
+
+public class Hello extends Applet {
+\tpublic void paint(Graphics g) {
+\t\tg.drawString("Hello", 20, 20);
+\t\ttry {
+\t\t\tnew java.io.File(System.getProperty("user.dir"), "painted").createNewFile();
+\t\t} catch (java.io.IOException e) {
+\t\t}
+\t}
+}
+"""
+PAGE = '<applet code="Hello.class" width= 300 height= 200></applet>\r\n'
+TIMEOUT = 120
+
+
+def wait_for(path, started):
+    while not os.path.exists(path):
+        if time.monotonic() - started > TIMEOUT:
+            raise RuntimeError("no paint within %d s" % TIMEOUT)
+        time.sleep(0.002)
+    return time.monotonic() - started
+
+
+def end_processes_in(folder):
+    """Ends what a run started: every process of ours working in the source folder
+    (the console and the viewer are detached from the editor)."""
+    real = os.path.realpath(folder)
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            if os.path.realpath("/proc/%s/cwd" % entry) == real:
+                os.kill(int(entry), signal.SIGKILL)
+        except OSError:
+            pass
+
+
+def clean(src):
+    end_processes_in(src)
+    for name in ("Hello.class", "painted"):
+        try:
+            os.remove(os.path.join(src, name))
+        except FileNotFoundError:
+            pass
+
+
+def floor_run(build, jdk, src, env):
+    clean(src)
+    started = time.monotonic()
+    subprocess.run([os.path.join(jdk, "bin", "javac"), "Hello.java"], cwd=src, env=env,
+                   check=True, stderr=subprocess.DEVNULL)
+    viewer = subprocess.Popen([os.path.join(build, "appletviewer"), "Hello.html"], cwd=src,
+                              env=env, stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    elapsed = wait_for(os.path.join(src, "painted"), started)
+    viewer.kill()
+    viewer.wait()
+    clean(src)
+    return elapsed
+
+
+def xdotool(*args):
+    return subprocess.run(["xdotool", *args], check=True, capture_output=True,
+                          text=True).stdout.split()
+
+
+def editor_run(build, src, env, settle):
+    clean(src)
+    source = os.path.join(src, "Hello.java")
+    editor = subprocess.Popen([os.path.join(build, "rukojava"), source], env=env,
+                              stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        # The main window opens once the splash has gone.
+        window = xdotool("search", "--sync", "--onlyvisible", "--name",
+                         "^" + source + " - Ruko Java$")[0]
+        time.sleep(settle)
+        xdotool("windowfocus", "--sync", window)
+        started = time.monotonic()
+        xdotool("key", "ctrl+c")
+        elapsed = wait_for(os.path.join(src, "painted"), started)
+    finally:
+        editor.kill()
+        editor.wait()
+        clean(src)
+    return elapsed
+
+
+def main():
+    here = os.path.dirname(os.path.abspath(__file__))
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("build", nargs="?", default=os.path.join(here, "..", "build"))
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--jdk", default=os.environ.get(
+        "JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64"))
+    parser.add_argument("--settle", type=float, default=1.0)
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
+                               sys.executable, os.path.abspath(__file__), *sys.argv[1:]])
+    # A desktop has a session bus; without one every Qt program launches its own.
+    if not os.environ.get("DBUS_SESSION_BUS_ADDRESS") and shutil.which("dbus-run-session"):
+        os.execvp("dbus-run-session", ["dbus-run-session", "--", sys.executable,
+                                       os.path.abspath(__file__), *sys.argv[1:]])
+    build = os.path.abspath(args.build)
+    jdk = os.path.realpath(args.jdk)
+    for needed in (os.path.join(build, "rukojava"), os.path.join(build, "appletviewer"),
+                   os.path.join(jdk, "bin", "javac")):
+        if not os.access(needed, os.X_OK):
+            sys.exit("missing: " + needed)
+
+    # The editor keeps its settings beside itself: a first start of its own, and the
+    # folder as it was afterwards.
+    settings = os.path.join(build, "ruko")
+    kept = settings + ".run_latency-kept"
+    if os.path.exists(settings):
+        os.rename(settings, kept)
+    work = tempfile.mkdtemp(prefix="run_latency-")
+    try:
+        src = os.path.join(work, "src")
+        os.mkdir(src)
+        with open(os.path.join(src, "Hello.java"), "w", newline="\r\n") as f:
+            f.write(APPLET)
+        with open(os.path.join(src, "Hello.html"), "w", newline="") as f:
+            f.write(PAGE)
+        env = dict(os.environ, JAVA_HOME=jdk, LC_ALL="C.UTF-8",
+                   PATH=os.path.join(jdk, "bin") + os.pathsep + os.environ.get("PATH", ""))
+        env.pop("QT_QPA_PLATFORM", None)
+        floors, editors = [], []
+        print("run  floor_ms  editor_ms  ratio")
+        for i in range(args.runs):
+            floors.append(floor_run(build, jdk, src, env))
+            editors.append(editor_run(build, src, env, args.settle))
+            print("%3d  %8.0f  %9.0f  %5.2f" % (i + 1, floors[-1] * 1000, editors[-1] * 1000,
+                                                 editors[-1] / floors[-1]))
+        floor, editor = statistics.median(floors), statistics.median(editors)
+        print("run_latency: %.2f (median editor %.0f ms / floor %.0f ms, %d runs, settle %.1f s,"
+              " %s)" % (editor / floor, editor * 1000, floor * 1000, args.runs, args.settle,
+                        os.path.basename(jdk)))
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+        shutil.rmtree(settings, ignore_errors=True)
+        if os.path.exists(kept):
+            os.rename(kept, settings)
+
+
+if __name__ == "__main__":
+    main()
