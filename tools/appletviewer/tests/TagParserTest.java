@@ -214,8 +214,7 @@ public final class TagParserTest
         for (Object[] row : rows) {
             byte[] page = (byte[])row[1];
             Charset given = row[2] == null ? null : Charset.forName((String)row[2]);
-            Charset got =
-                Viewer.pageCharset(page, given, (String)row[3], Charset.forName(system));
+            Charset got = Viewer.pageCharset(page, given, (String)row[3], Charset.forName(system));
             failures += check("page charset: " + row[0], got.name(),
                               Charset.forName((String)row[4]).name());
             if ((Boolean)row[5]) {
@@ -274,8 +273,9 @@ public final class TagParserTest
              new Point(880, 560)},
             {"over the text of a maximised editor", new Dimension(316, 250), tall, tallText,
              new Point(8, 110)},
-            {"over the text, moved left", new Dimension(700, 250), new Rectangle(600, 24, 680, 1000),
-             new Rectangle(610, 110, 660, 880), new Point(580, 110)},
+            {"over the text, moved left", new Dimension(700, 250),
+             new Rectangle(600, 24, 680, 1000), new Rectangle(610, 110, 660, 880),
+             new Point(580, 110)},
             {"over the text, moved up only as far as it must", new Dimension(316, 950), tall,
              tallText, new Point(8, 74)},
             {"larger than the screen", new Dimension(2000, 1200), tall, tallText,

@@ -76,8 +76,8 @@ final class Viewer
             return classLoaders.computeIfAbsent(key, k -> {
                 List<URL> urls = new ArrayList<>(archives);
                 urls.add(codeBase);
-                return new URLClassLoader("applet-" + loaders.incrementAndGet(), urls.toArray(new URL[0]),
-                                          Viewer.class.getClassLoader());
+                return new URLClassLoader("applet-" + loaders.incrementAndGet(),
+                                          urls.toArray(new URL[0]), Viewer.class.getClassLoader());
             });
         }
     }
