@@ -9,6 +9,7 @@ import java.net.InetAddress;
 import java.net.ServerSocket;
 import java.net.SocketTimeoutException;
 import java.net.URL;
+import java.nio.charset.Charset;
 import java.nio.charset.StandardCharsets;
 import java.util.ArrayList;
 import java.util.List;
@@ -78,6 +79,8 @@ public final class TagParserTest
         }
         failures += checkTag();
         failures += checkHostile();
+        failures += checkPageCharset();
+        failures += checkBesideEditor();
         System.exit(failures == 0 ? 0 : 1);
     }
 
@@ -181,6 +184,115 @@ public final class TagParserTest
                     connected = false;
                 }
                 failures += check(address + " without a connection", connected, false);
+            }
+        }
+        return failures;
+    }
+
+    /** The charset a page is read in, and the class name read from it. */
+    private static int checkPageCharset()
+    {
+        String tag = "<applet code=\"こんにちは.class\" width= 300 height= 200></applet>\r\n";
+        byte[] utf8 = tag.getBytes(StandardCharsets.UTF_8);
+        byte[] sjis = tag.getBytes(Charset.forName("windows-31j"));
+        // A system whose code page is not UTF-8, as with LC_ALL=C on JDK 17.
+        String system = "US-ASCII";
+        // name, page, -encoding, the editor's charset, the charset read in, whether the class
+        // name reads right
+        Object[][] rows = {
+            {"UTF-8, by hand", utf8, null, null, "UTF-8", true},
+            {"UTF-8, the editor's", utf8, null, "UTF-8", "UTF-8", true},
+            {"Shift-JIS, the editor's", sjis, null, "windows-31j", "windows-31j", true},
+            {"Shift-JIS, by hand", sjis, null, null, system, false},
+            {"the editor's, padded", sjis, null, " Shift_JIS ", "Shift_JIS", true},
+            {"-encoding over the editor's", sjis, "windows-31j", "UTF-8", "windows-31j", true},
+            {"unknown editor's charset", utf8, null, "no-such-charset", "UTF-8", true},
+            {"illegal editor's charset", sjis, null, "bad name!", system, false},
+            {"empty editor's charset", utf8, null, "", "UTF-8", true},
+        };
+        int failures = 0;
+        for (Object[] row : rows) {
+            byte[] page = (byte[])row[1];
+            Charset given = row[2] == null ? null : Charset.forName((String)row[2]);
+            Charset got = Viewer.pageCharset(page, given, (String)row[3], Charset.forName(system));
+            failures += check("page charset: " + row[0], got.name(),
+                              Charset.forName((String)row[4]).name());
+            if ((Boolean)row[5]) {
+                failures += check("class read: " + row[0],
+                                  TagParser.parse(new String(page, got)).get(0).code(),
+                                  "こんにちは.class");
+            }
+        }
+        return failures;
+    }
+
+    /** The first window's place beside the editor, and the editor's rectangles as given. */
+    private static int checkBesideEditor()
+    {
+        int failures = 0;
+        String[][] rects = {
+            {"10,20,300,400", "java.awt.Rectangle[x=10,y=20,width=300,height=400]"},
+            {" -1280 , 0,1280,1024", "java.awt.Rectangle[x=-1280,y=0,width=1280,height=1024]"},
+            {null, "null"},
+            {"", "null"},
+            {"10,20,300", "null"},
+            {"10,20,300,400,5", "null"},
+            {"10,20,300,", "null"},
+            {"10,20,0,400", "null"},
+            {"10,20,300,-4", "null"},
+            {"a,20,300,400", "null"},
+            {"10.5,20,300,400", "null"},
+            {"2147483000,0,1000,10", "null"},
+            {"99999999999,0,10,10", "null"},
+        };
+        for (String[] row : rects) {
+            failures += check("rectangle " + row[0], Viewer.parseRect(row[0]), row[1]);
+        }
+
+        // The screen less a panel 24 pixels high at the top.
+        Rectangle screen = new Rectangle(0, 24, 1280, 1000);
+        Rectangle tall = new Rectangle(0, 24, 1280, 1000);
+        Rectangle tallText = new Rectangle(8, 110, 1264, 880);
+        // name, window, frame, text, expected place
+        Object[][] rows = {
+            {"right of the frame", new Dimension(316, 250), new Rectangle(100, 60, 600, 500),
+             new Rectangle(108, 150, 584, 380), new Point(700, 60)},
+            {"right, touching the screen's edge", new Dimension(580, 250),
+             new Rectangle(100, 60, 600, 500), new Rectangle(108, 150, 584, 380),
+             new Point(700, 60)},
+            {"right, moved down onto the screen", new Dimension(316, 250),
+             new Rectangle(100, -30, 600, 500), new Rectangle(108, 60, 584, 380),
+             new Point(700, 24)},
+            {"right, moved up onto the screen", new Dimension(316, 250),
+             new Rectangle(100, 900, 600, 500), new Rectangle(108, 990, 584, 380),
+             new Point(700, 774)},
+            {"below the frame", new Dimension(316, 250), new Rectangle(100, 60, 1100, 500),
+             new Rectangle(108, 150, 1084, 380), new Point(100, 560)},
+            {"below, moved left onto the screen", new Dimension(400, 250),
+             new Rectangle(1000, 60, 1100, 500), new Rectangle(1008, 150, 1084, 380),
+             new Point(880, 560)},
+            {"over the text of a maximised editor", new Dimension(316, 250), tall, tallText,
+             new Point(8, 110)},
+            {"over the text, moved left", new Dimension(700, 250),
+             new Rectangle(600, 24, 680, 1000), new Rectangle(610, 110, 660, 880),
+             new Point(580, 110)},
+            {"over the text, moved up only as far as it must", new Dimension(316, 950), tall,
+             tallText, new Point(8, 74)},
+            {"larger than the screen", new Dimension(2000, 1200), tall, tallText,
+             new Point(0, 24)},
+            {"no frame", new Dimension(316, 250), null, tallText, null},
+            {"no text area", new Dimension(316, 250), tall, null, null},
+        };
+        for (Object[] row : rows) {
+            Dimension window = (Dimension)row[1];
+            Point got = Viewer.besideEditor(window, (Rectangle)row[2], (Rectangle)row[3], screen);
+            failures += check("beside the editor: " + row[0], got, row[4]);
+            if (got != null) {
+                failures += check("whole on the screen: " + row[0],
+                                  screen.contains(new Rectangle(got, window)) ||
+                                      window.width > screen.width ||
+                                      window.height > screen.height,
+                                  true);
             }
         }
         return failures;

@@ -13,6 +13,8 @@ import java.awt.GraphicsEnvironment;
 import java.awt.Image;
 import java.awt.Label;
 import java.awt.Panel;
+import java.awt.Point;
+import java.awt.Rectangle;
 import java.awt.Toolkit;
 import java.awt.event.WindowAdapter;
 import java.awt.event.WindowEvent;
@@ -114,9 +116,10 @@ final class AppletWindow extends Frame implements AppletStub, AppletContext
         placeholder.setPreferredSize(size);
         add(placeholder, BorderLayout.CENTER);
         pack();
-        setLocation(Viewer.place(
-            index, getSize(),
-            GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds()));
+        Rectangle screen =
+            GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds();
+        Point beside = index == 0 ? Viewer.firstPlace(getSize(), screen) : null;
+        setLocation(beside != null ? beside : Viewer.place(index, getSize(), screen));
         setVisible(true);
         lifecycle = new Thread(group, () -> live(size), "applet " + label());
         lifecycle.setDaemon(true);

@@ -1,6 +1,9 @@
 package rukoviewer;
 
+import java.io.FileDescriptor;
+import java.io.FileInputStream;
 import java.io.IOException;
+import java.io.InputStream;
 import java.net.URISyntaxException;
 import java.nio.file.Files;
 import java.nio.file.Path;
@@ -28,8 +31,8 @@ public final class Main
     /** Our Applet API, beside the viewer's jar. */
     static final String API_JAR = "applet-api.jar";
 
-    // Set on the viewer started again with our API to the first viewer's process id: it is
-    // never started a third time, and it ends with that viewer.
+    // Set on the viewer started again with our API: it is never started a third time, and it
+    // ends when its standard input, a pipe whose other end only the first viewer holds, ends.
     private static final String PATCHED = "rukoviewer.patched";
 
     /** The java options that put our Applet API into java.desktop and open its package. */
@@ -73,22 +76,34 @@ public final class Main
             System.exit(runWithOurApi());
         }
         if (System.getProperty(PATCHED) != null) {
-            endWithFirstViewer(System.getProperty(PATCHED));
+            endWithFirstViewer();
         }
         System.exit(Viewer.run(pages, encoding));
     }
 
     /**
-     * Started by a viewer without the API: ends with it, even when it is killed. It may have
-     * been killed while this java was still starting; then this one is an orphan and ends now.
+     * Started by a viewer without the API: ends as soon as that viewer is gone, however it
+     * ended (killed, or a zombie not yet reaped), since the system then closes its end of the
+     * pipe; at once when it was gone before this one got here.
      */
-    private static void endWithFirstViewer(String firstViewer)
+    private static void endWithFirstViewer()
     {
-        Optional<ProcessHandle> parent = ProcessHandle.current().parent();
-        if (parent.isEmpty() || !firstViewer.equals(Long.toString(parent.get().pid()))) {
+        InputStream pipe = new FileInputStream(FileDescriptor.in);
+        // The applets read nothing, as in a viewer that the console starts.
+        System.setIn(InputStream.nullInputStream());
+        Thread watcher = new Thread(() -> {
+            byte[] ignored = new byte[256];
+            try {
+                while (pipe.read(ignored) >= 0) {
+                    // The first viewer never writes; only the end counts.
+                }
+            } catch (IOException e) {
+                // As good as the end.
+            }
             Runtime.getRuntime().halt(1);
-        }
-        parent.get().onExit().thenRun(() -> Runtime.getRuntime().halt(1));
+        }, "first viewer");
+        watcher.setDaemon(true);
+        watcher.start();
     }
 
     static boolean hasAppletApi()
@@ -130,10 +145,15 @@ public final class Main
         List<String> command = new ArrayList<>();
         command.add(info.command().get());
         command.addAll(apiOptions(jar.get()));
-        command.add("-D" + PATCHED + "=" + ProcessHandle.current().pid());
+        command.add("-D" + PATCHED + "=true");
         command.addAll(Arrays.asList(info.arguments().get()));
         try {
-            Process viewer = new ProcessBuilder(command).inheritIO().start();
+            // Its standard input stays a pipe that this viewer never writes to: it ends when
+            // this process does.
+            Process viewer = new ProcessBuilder(command)
+                                 .redirectOutput(ProcessBuilder.Redirect.INHERIT)
+                                 .redirectError(ProcessBuilder.Redirect.INHERIT)
+                                 .start();
             Runtime.getRuntime().addShutdownHook(new Thread(viewer::destroy));
             return viewer.waitFor();
         } catch (IOException e) {

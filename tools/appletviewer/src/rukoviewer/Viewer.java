@@ -13,7 +13,10 @@ import java.net.URI;
 import java.net.URISyntaxException;
 import java.net.URL;
 import java.net.URLClassLoader;
+import java.nio.ByteBuffer;
+import java.nio.charset.CharacterCodingException;
 import java.nio.charset.Charset;
+import java.nio.charset.CodingErrorAction;
 import java.nio.charset.IllegalCharsetNameException;
 import java.nio.charset.StandardCharsets;
 import java.nio.charset.UnsupportedCharsetException;
@@ -23,6 +26,7 @@ import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
 import java.util.concurrent.CopyOnWriteArrayList;
+import java.util.concurrent.atomic.AtomicInteger;
 import java.util.regex.Pattern;
 
 /** Opens a window for every applet tag of the pages; ends when the last one closes. */
@@ -40,7 +44,15 @@ final class Viewer
 
     private static final List<AppletWindow> open = new ArrayList<>();
     private static final Map<String, List<AppletWindow>> byLoader = new HashMap<>();
-    private static int loaders;
+    // Shared by the pages, each of which makes its loaders under its own lock.
+    private static final AtomicInteger loaders = new AtomicInteger();
+
+    /** The charset the editor wrote the page in, named in the environment. */
+    static final String PAGE_ENCODING = "RUKOJAVA_PAGE_ENCODING";
+
+    /** The editor's outer frame and its text area, "x,y,w,h" in screen pixels each. */
+    static final String EDITOR_FRAME = "RUKOJAVA_EDITOR_FRAME";
+    static final String EDITOR_TEXT = "RUKOJAVA_EDITOR_TEXT";
 
     /** The applets of one page share its context and, per code base, a class loader. */
     static final class Page
@@ -64,8 +76,8 @@ final class Viewer
             return classLoaders.computeIfAbsent(key, k -> {
                 List<URL> urls = new ArrayList<>(archives);
                 urls.add(codeBase);
-                return new URLClassLoader("applet-" + (++loaders), urls.toArray(new URL[0]),
-                                          Viewer.class.getClassLoader());
+                return new URLClassLoader("applet-" + loaders.incrementAndGet(),
+                                          urls.toArray(new URL[0]), Viewer.class.getClassLoader());
             });
         }
     }
@@ -76,7 +88,7 @@ final class Viewer
     {
         Charset charset;
         try {
-            charset = encoding != null ? Charset.forName(encoding) : pageCharset();
+            charset = encoding != null ? Charset.forName(encoding) : null;
         } catch (IllegalCharsetNameException | UnsupportedCharsetException e) {
             warn("unknown encoding " + encoding);
             return 2;
@@ -92,7 +104,10 @@ final class Viewer
             try {
                 url = toUrl(name);
                 try (InputStream in = url.openStream()) {
-                    html = new String(in.readAllBytes(), charset);
+                    byte[] bytes = in.readAllBytes();
+                    html = new String(bytes,
+                                      pageCharset(bytes, charset, System.getenv(PAGE_ENCODING),
+                                                  systemCharset()));
                 }
             } catch (IOException | IllegalArgumentException | URISyntaxException e) {
                 warn("cannot read " + name + ": " + describe(e));
@@ -177,9 +192,36 @@ final class Viewer
         }
     }
 
-    private static Charset pageCharset()
+    /**
+     * What a page's bytes are read in: the charset given with -encoding; else the one the editor
+     * names, when this Java knows it; else UTF-8 for bytes that are valid UTF-8, so that a class
+     * with a Japanese name loads whatever the locale; else the system's code page.
+     */
+    static Charset pageCharset(byte[] page, Charset given, String editors, Charset system)
     {
-        // The editor writes pages in the system's code page.
+        if (given != null) {
+            return given;
+        }
+        try {
+            if (editors != null && !editors.isBlank() && Charset.isSupported(editors.trim())) {
+                return Charset.forName(editors.trim());
+            }
+        } catch (IllegalArgumentException e) {
+            // A name no charset can have: as if none was given.
+        }
+        try {
+            StandardCharsets.UTF_8.newDecoder()
+                .onMalformedInput(CodingErrorAction.REPORT)
+                .onUnmappableCharacter(CodingErrorAction.REPORT)
+                .decode(ByteBuffer.wrap(page));
+            return StandardCharsets.UTF_8;
+        } catch (CharacterCodingException e) {
+            return system;
+        }
+    }
+
+    private static Charset systemCharset()
+    {
         String nativeName = System.getProperty("native.encoding");
         try {
             return nativeName != null ? Charset.forName(nativeName) : Charset.defaultCharset();
@@ -253,6 +295,70 @@ final class Viewer
         int steps = Math.min(roomX, roomY) / CASCADE + 1;
         int offset = CASCADE * (index % steps);
         return new Point(screen.x + offset, screen.y + offset);
+    }
+
+    /** "x,y,w,h" as a rectangle with a positive size; null for anything else. */
+    static Rectangle parseRect(String text)
+    {
+        if (text == null) {
+            return null;
+        }
+        String[] parts = text.split(",", -1);
+        if (parts.length != 4) {
+            return null;
+        }
+        int[] v = new int[4];
+        try {
+            for (int i = 0; i < 4; i++) {
+                v[i] = Integer.parseInt(parts[i].trim());
+            }
+        } catch (NumberFormatException e) {
+            return null;
+        }
+        if (v[2] <= 0 || v[3] <= 0 || (long)v[0] + v[2] > Integer.MAX_VALUE ||
+            (long)v[1] + v[3] > Integer.MAX_VALUE) {
+            return null;
+        }
+        return new Rectangle(v[0], v[1], v[2], v[3]);
+    }
+
+    private static int clamp(int value, int low, int high)
+    {
+        return Math.max(low, Math.min(value, high));
+    }
+
+    /**
+     * Where the first window goes beside the editor: right of its frame when it fits there on
+     * the screen, else below it, else over its text area from the text's top left, so that the
+     * menu bar and toolbar stay visible; moved only as far as it must to be whole on the screen
+     * (a window larger than the screen goes to the screen's top left). Null without both
+     * rectangles.
+     */
+    static Point besideEditor(Dimension window, Rectangle frame, Rectangle text, Rectangle screen)
+    {
+        if (frame == null || text == null) {
+            return null;
+        }
+        int lastX = screen.x + screen.width - window.width;
+        int lastY = screen.y + screen.height - window.height;
+        Rectangle right = new Rectangle(frame.x + frame.width, clamp(frame.y, screen.y, lastY),
+                                        window.width, window.height);
+        if (screen.contains(right)) {
+            return right.getLocation();
+        }
+        Rectangle below = new Rectangle(clamp(frame.x, screen.x, lastX), frame.y + frame.height,
+                                        window.width, window.height);
+        if (screen.contains(below)) {
+            return below.getLocation();
+        }
+        return new Point(clamp(text.x, screen.x, lastX), clamp(text.y, screen.y, lastY));
+    }
+
+    /** The first window's place beside the editor that started this viewer, if one did. */
+    static Point firstPlace(Dimension window, Rectangle screen)
+    {
+        return besideEditor(window, parseRect(System.getenv(EDITOR_FRAME)),
+                            parseRect(System.getenv(EDITOR_TEXT)), screen);
     }
 
     static URL toUrl(String name) throws IOException, URISyntaxException
