@@ -716,6 +716,12 @@ void TstCompile::keepReplacedPage_data()
         << QStringList{mine, bak + "=older", bak + "3=" + mine.mid(11)} << bak + "2";
     QTest::newRow(".bak a folder") << QStringList{mine, bak + "/"} << bak + "2";
     QTest::newRow(".bak a link to nowhere") << QStringList{mine, bak + "@gone/x"} << bak + "2";
+    // A link is never a copy, even to the same bytes: the page is replaced through it.
+    QTest::newRow(".bak a link to the page") << QStringList{mine, bak + "@Hello.html"} << bak + "2";
+    QTest::newRow(".bak a link to a copy")
+        << QStringList{mine, "copy=" + mine.mid(11), bak + "@copy"} << bak + "2";
+    QTest::newRow("the page a link to .bak")
+        << QStringList{bak + "=" + mine.mid(11), "Hello.html@" + bak} << bak + "2";
     QTest::newRow("a folder where the page goes") << QStringList{"Hello.html/"} << "";
 }
 
@@ -742,6 +748,7 @@ void TstCompile::keepReplacedPage()
     const QString page = dir.filePath("Hello.html");
     const QByteArray ours = R"(<applet code="Hello.class" width= 300 height= 200></applet>)"
                             "\r\n";
+    const QByteArray pageBefore = readBytes(page);
 
     const KeptPage kept = ruko::keepReplacedPage(page, ours, QStringLiteral("Hello.java"));
     QVERIFY2(kept.ok, qPrintable(kept.error));
@@ -754,7 +761,7 @@ void TstCompile::keepReplacedPage()
             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
     if (!copy.isEmpty() && !entries.contains(copy)) {
         QVERIFY(now.removeOne(copy));
-        QCOMPARE(readBytes(kept.copy), before.value(page));
+        QCOMPARE(readBytes(kept.copy), pageBefore);
     }
     QCOMPARE(now, entries);
     QVERIFY(!QFile::exists(dir.filePath("gone")));

@@ -75,8 +75,13 @@ KeptPage keepReplacedPage(const QString &pagePath, const QByteArray &page, const
         const QString copy =
             pagePath + QStringLiteral(".bak") + (n > 1 ? QString::number(n) : QString());
         if (taken(copy)) {
+            // A link, or the page itself under another name, is no copy: the page is
+            // about to be replaced through it.
+            const QFileInfo info(copy);
             QString ignored;
-            if (QFileInfo(copy).isFile() && readAll(copy, &ignored) == old)
+            if (!info.isSymLink() && info.isFile() &&
+                info.canonicalFilePath() != QFileInfo(pagePath).canonicalFilePath() &&
+                readAll(copy, &ignored) == old)
                 return {true, copy, QString()};
             continue;
         }

@@ -15,7 +15,8 @@ struct KeptPage
 // Before `page`, the page compile writes for `sname`, replaces the file at `pagePath`:
 // a file there that compile did not write (for this source, at any applet size) is
 // the user's own page. It is kept as <pagePath>.bak, or .bak2, .bak3... - the first
-// name that is free or already holds those bytes, so no earlier copy is replaced.
+// name that is free or is a regular file (not a link, not the page itself) already
+// holding those bytes, so no earlier copy is replaced or trusted through a link.
 KeptPage keepReplacedPage(const QString &pagePath, const QByteArray &page, const QString &sname);
 
 } // namespace ruko
