@@ -127,6 +127,9 @@ private slots:
     void keepReplacedPage_data();
     void keepReplacedPage();
     void compileKeepsTheUsersPage();
+    void pageKeepsParams_data();
+    void pageKeepsParams();
+    void compileKeepsParams();
     void pageThatCannotBeKeptStopsTheCompile();
     void failedSaveStopsTheCompile();
     void startFailureIsReported();
@@ -722,6 +725,8 @@ void TstCompile::keepReplacedPage_data()
         << QStringList{mine, "copy=" + mine.mid(11), bak + "@copy"} << bak + "2";
     QTest::newRow("the page a link to .bak")
         << QStringList{bak + "=" + mine.mid(11), "Hello.html@" + bak} << bak + "2";
+    QTest::newRow("params added to compile's page")
+        << QStringList{ours.chopped(11) + "\r\n<param name=a value=1>\r\n</applet>\r\n"} << "";
     QTest::newRow("a folder where the page goes") << QStringList{"Hello.html/"} << "";
 }
 
@@ -815,6 +820,98 @@ void TstCompile::compileKeepsTheUsersPage()
     QVERIFY(e.msg.shown[2].text.contains(page + ".bak"));
     QVERIFY(!QFile::exists(page + ".bak3"));
     QCOMPARE(e.starter.calls.size(), 4);
+}
+
+void TstCompile::pageKeepsParams_data()
+{
+    // The page beside the source before a compile at 400 x 300 ("-": no file), the
+    // lines compile writes, and whether the page before is kept as .bak.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("bak");
+    const QByteArray tag = R"(<applet code="Hello.class" width= 300 height= 200>)";
+    const QString newTag = R"(<applet code="Hello.class" width= 400 height= 300>)";
+    const QString ours = newTag + "</applet>";
+    QTest::newRow("no page") << QByteArray("-") << QStringList{ours} << false;
+    QTest::newRow("compile's line") << tag + "</applet>\r\n" << QStringList{ours} << false;
+    QTest::newRow("one param, one a line")
+        << tag + "\r\n<param name=\"a\" value=\"1\">\r\n</applet>\r\n"
+        << QStringList{newTag, R"(<param name="a" value="1">)", "</applet>"} << false;
+    QTest::newRow("on one line, in their order, as written")
+        << tag +
+               "<PARAM NAME=b VALUE='x>y'> <param name=\"a\" value=\"\xe5\x80\xa4\"/></APPLET>\r\n"
+        << QStringList{newTag, "<PARAM NAME=b VALUE='x>y'>",
+                       QString::fromUtf8("<param name=\"a\" value=\"\xe5\x80\xa4\"/>"), "</applet>"}
+        << false;
+    QTest::newRow("not closed, LF lines")
+        << tag + "\n<param name=a value=1>\n\t<param name=b value=it's>\r\n"
+        << QStringList{newTag, "<param name=a value=1>", "<param name=b value=it's>", "</applet>"}
+        << false;
+    QTest::newRow("closed on a line of its own, no params") << tag + "\r\n</applet>\r\n"
+                                                            << QStringList{ours} << false;
+    QTest::newRow("negative size")
+        << QByteArray(R"(<applet code="Hello.class" width=-20 height= 0>)") + "<param name=a>\r\n"
+        << QStringList{newTag, "<param name=a>", "</applet>"} << false;
+    QTest::newRow("another class")
+        << QByteArray(R"(<applet code="Other.class" width= 300 height= 200>)") +
+               "<param name=a>\r\n"
+        << QStringList{ours} << true;
+    QTest::newRow("a tag of another form")
+        << QByteArray(R"(<applet code=Hello.class width=300 height=200>)") + "<param name=a>\r\n"
+        << QStringList{ours} << true;
+    QTest::newRow("text between") << tag + "\r\n<param name=a>\r\nhello\r\n</applet>\r\n"
+                                  << QStringList{ours} << true;
+    QTest::newRow("text after the close") << tag + "<param name=a></applet>\r\n<p>\r\n"
+                                          << QStringList{ours} << true;
+    QTest::newRow("a param never ends") << tag + "<param name=\"a>\r\n"
+                                        << QStringList{ours} << true;
+    QTest::newRow("<params is no param") << tag + "<params name=a>\r\n"
+                                         << QStringList{ours} << true;
+    QTest::newRow("no line end at the end")
+        << tag + "<param name=a></applet>" << QStringList{ours} << true;
+    QTest::newRow("not the system's code page") << tag + "<param value=\"\x82\xa0\">\r\n"
+                                                << QStringList{ours} << true;
+}
+
+void TstCompile::pageKeepsParams()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, bak);
+    QTemporaryDir dir;
+    const QString page = dir.filePath("Hello.html");
+    if (before != "-")
+        writeBytes(page, before);
+    QCOMPARE(compilePageLines(page, QStringLiteral("Hello.java"), 400, 300), after);
+    QByteArray bytes;
+    QVERIFY(textFileBytes(after, &bytes));
+    const KeptPage kept = ruko::keepReplacedPage(page, bytes, QStringLiteral("Hello.java"));
+    QVERIFY(kept.ok);
+    QCOMPARE(kept.copy, bak ? page + ".bak" : QString());
+}
+
+// Compile keeps the params the user added, at the new size, and makes no copy.
+void TstCompile::compileKeepsParams()
+{
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    e.st().apw = 400;
+    e.st().aph = 300;
+    e.open(dir.filePath("Hello.java"));
+    const QString page = dir.filePath("Hello.html");
+    writeBytes(page, "<applet code=\"Hello.class\" width= 300 height= 200>\r\n"
+                     "<param name=\"a\" value=\"1\">\r\n</applet>\r\n");
+    const QByteArray expected = "<applet code=\"Hello.class\" width= 400 height= 300>\r\n"
+                                "<param name=\"a\" value=\"1\">\r\n</applet>\r\n";
+    e.compile();
+    QVERIFY2(e.msg.shown.isEmpty(), qPrintable(e.msg.shown.value(0).text));
+    QCOMPARE(readBytes(page), expected);
+    QVERIFY(!QFile::exists(page + ".bak"));
+    QCOMPARE(e.starter.calls.size(), 1);
+    e.compile();
+    QCOMPARE(readBytes(page), expected);
+    QVERIFY(e.msg.shown.isEmpty());
 }
 
 void TstCompile::pageThatCannotBeKeptStopsTheCompile()

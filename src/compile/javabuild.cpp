@@ -202,11 +202,11 @@ void JavaBuild::compile()
     }
     const SplitPath split = *splitAtLastSeparator(fpath, m_style.separator);
     const QString page = appletPagePath(fpath);
-    const QString pageLine = appletPageLine(split.sname, m_state.apw, m_state.aph);
+    const QStringList pageLines = compilePageLines(page, split.sname, m_state.apw, m_state.aph);
     // A page the user wrote there is kept before anything is written. (A line that
     // cannot be encoded is no page to write: writing it says so.)
     QByteArray pageBytes;
-    const KeptPage kept = textFileBytes({pageLine}, &pageBytes)
+    const KeptPage kept = textFileBytes(pageLines, &pageBytes)
                               ? keepReplacedPage(page, pageBytes, split.sname)
                               : KeptPage();
     if (!kept.ok) {
@@ -217,7 +217,7 @@ void JavaBuild::compile()
     }
     if (!writeText(script, compileScriptLines(split.sdir, split.sname, m_state.jdir, m_state.vdir,
                                               m_style)) ||
-        !writeText(page, {pageLine}))
+        !writeText(page, pageLines))
         return;
     if (!kept.copy.isEmpty())
         m_msg.show(QStringLiteral("ページを書き換えました。元のページは %1 にあります。")

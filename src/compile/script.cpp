@@ -90,11 +90,24 @@ QString appletPagePath(const QString &fpath)
     return fpath.left(qMax<qsizetype>(0, fpath.size() - 5)) + QStringLiteral(".html");
 }
 
-QString appletPageLine(const QString &sname, qint16 apw, qint16 aph)
+QString appletPageTag(const QString &sname, qint16 apw, qint16 aph)
 {
     return QStringLiteral("<applet code=\"") + baseName(sname) + QStringLiteral("class\" width=") +
            signedNumberText(apw) + QStringLiteral(" height=") + signedNumberText(aph) +
-           QStringLiteral("></applet>");
+           QLatin1Char('>');
+}
+
+QString appletPageLine(const QString &sname, qint16 apw, qint16 aph)
+{
+    return appletPageTag(sname, apw, aph) + QStringLiteral("</applet>");
+}
+
+QStringList appletPageLines(const QString &sname, qint16 apw, qint16 aph, const QStringList &params)
+{
+    if (params.isEmpty())
+        return {appletPageLine(sname, apw, aph)};
+    return QStringList{appletPageTag(sname, apw, aph)} + params +
+           QStringList{QStringLiteral("</applet>")};
 }
 
 bool textFileBytes(const QStringList &lines, QByteArray *out)

@@ -45,6 +45,12 @@ QString viewerLine(const QString &vdir, const QString &sname, PathStyle style);
 // The applet page: fpath less ".java", then ".html", and its one line.
 QString appletPagePath(const QString &fpath);
 QString appletPageLine(const QString &sname, qint16 apw, qint16 aph);
+// The line's opening tag alone.
+QString appletPageTag(const QString &sname, qint16 apw, qint16 aph);
+// The page with <param> tags: the tag, one param a line, then "</applet>"; without
+// params the one line.
+QStringList appletPageLines(const QString &sname, qint16 apw, qint16 aph,
+                            const QStringList &params);
 
 // Every line followed by CR LF, in the system code page; false when a
 // character cannot be written in it.
