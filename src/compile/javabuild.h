@@ -50,6 +50,7 @@ public:
 private:
     void chooseTool(const QString &filter, QString &dir, quint8 &set);
     bool writeText(const QString &path, const QStringList &lines);
+    bool writeAppletFiles(const QString &script, const QString &fpath, const SplitPath &split);
     void startScript(const QString &folder);
     void tell(const QString &text, const QString &title);
 
@@ -62,6 +63,7 @@ private:
     PathStyle m_style = nativePathStyle();
     QString m_console;
     EnvironmentHook m_environmentHook;
+    ProgramKind m_compiled; // what the last compile wrote the script for
     QPointer<Form4> m_form4;
     QMetaObject::Connection m_command1;
 };

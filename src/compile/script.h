@@ -1,5 +1,7 @@
 #pragma once
 
+#include "programkind.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -41,6 +43,16 @@ QStringList compileScriptLines(const QString &sdir, const QString &sname, const 
 // Line 5 alone: the whole script of a run. On Windows the program is quoted when
 // vdir holds a space.
 QString viewerLine(const QString &vdir, const QString &sname, PathStyle style);
+
+// A program's lines 1 to 4 as for an applet, then, in place of the viewer line, the
+// line that runs its main class: `java <class>`, found on the path line's folder.
+// A class in a package cannot be started from the source folder: for it that line
+// says why instead.
+QStringList programScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
+                               const ProgramKind &kind, PathStyle style);
+QString programLine(const ProgramKind &kind);
+// The whole script of a run: it has no path line, so java is named in jdir.
+QString programRunLine(const QString &jdir, const ProgramKind &kind, PathStyle style);
 
 // The applet page: fpath less ".java", then ".html", and its one line.
 QString appletPagePath(const QString &fpath);
