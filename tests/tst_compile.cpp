@@ -2,8 +2,9 @@
 #include "compile/form4.h"
 #include "compile/fullwidthscan.h"
 #include "compile/javabuild.h"
-#include "compile/pagekeeper.h"
 #include "compile/jdkenvironment.h"
+#include "compile/pagekeeper.h"
+#include "compile/programkind.h"
 #include "compile/script.h"
 #include "core/checkedfile.h"
 #include "fakes/recordingstarter.h"
@@ -174,6 +175,14 @@ private slots:
     void keepReplacedPage_data();
     void keepReplacedPage();
     void compileKeepsTheUsersPage();
+    void pageKeepsParams_data();
+    void pageKeepsParams();
+    void compileKeepsParams();
+    void programKind_data();
+    void programKind();
+    void programScript_data();
+    void programScript();
+    void programCompileAndRun();
     void pageThatCannotBeKeptStopsTheCompile();
     void failedSaveStopsTheCompile();
     void startFailureIsReported();
@@ -768,6 +777,14 @@ void TstCompile::keepReplacedPage_data()
         << QStringList{mine, bak + "=older", bak + "3=" + mine.mid(11)} << bak + "2";
     QTest::newRow(".bak a folder") << QStringList{mine, bak + "/"} << bak + "2";
     QTest::newRow(".bak a link to nowhere") << QStringList{mine, bak + "@gone/x"} << bak + "2";
+    // A link is never a copy, even to the same bytes: the page is replaced through it.
+    QTest::newRow(".bak a link to the page") << QStringList{mine, bak + "@Hello.html"} << bak + "2";
+    QTest::newRow(".bak a link to a copy")
+        << QStringList{mine, "copy=" + mine.mid(11), bak + "@copy"} << bak + "2";
+    QTest::newRow("the page a link to .bak")
+        << QStringList{bak + "=" + mine.mid(11), "Hello.html@" + bak} << bak + "2";
+    QTest::newRow("params added to compile's page")
+        << QStringList{ours.chopped(11) + "\r\n<param name=a value=1>\r\n</applet>\r\n"} << "";
     QTest::newRow("a folder where the page goes") << QStringList{"Hello.html/"} << "";
 }
 
@@ -794,6 +811,7 @@ void TstCompile::keepReplacedPage()
     const QString page = dir.filePath("Hello.html");
     const QByteArray ours = R"(<applet code="Hello.class" width= 300 height= 200></applet>)"
                             "\r\n";
+    const QByteArray pageBefore = readBytes(page);
 
     const KeptPage kept = ruko::keepReplacedPage(page, ours, QStringLiteral("Hello.java"));
     QVERIFY2(kept.ok, qPrintable(kept.error));
@@ -806,7 +824,7 @@ void TstCompile::keepReplacedPage()
             .entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot | QDir::Hidden);
     if (!copy.isEmpty() && !entries.contains(copy)) {
         QVERIFY(now.removeOne(copy));
-        QCOMPARE(readBytes(kept.copy), before.value(page));
+        QCOMPARE(readBytes(kept.copy), pageBefore);
     }
     QCOMPARE(now, entries);
     QVERIFY(!QFile::exists(dir.filePath("gone")));
@@ -860,6 +878,306 @@ void TstCompile::compileKeepsTheUsersPage()
     QVERIFY(e.msg.shown[2].text.contains(page + ".bak"));
     QVERIFY(!QFile::exists(page + ".bak3"));
     QCOMPARE(e.starter.calls.size(), 4);
+}
+
+void TstCompile::pageKeepsParams_data()
+{
+    // The page beside the source before a compile at 400 x 300 ("-": no file), the
+    // lines compile writes, and whether the page before is kept as .bak.
+    QTest::addColumn<QByteArray>("before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<bool>("bak");
+    const QByteArray tag = R"(<applet code="Hello.class" width= 300 height= 200>)";
+    const QString newTag = R"(<applet code="Hello.class" width= 400 height= 300>)";
+    const QString ours = newTag + "</applet>";
+    QTest::newRow("no page") << QByteArray("-") << QStringList{ours} << false;
+    QTest::newRow("compile's line") << tag + "</applet>\r\n" << QStringList{ours} << false;
+    QTest::newRow("one param, one a line")
+        << tag + "\r\n<param name=\"a\" value=\"1\">\r\n</applet>\r\n"
+        << QStringList{newTag, R"(<param name="a" value="1">)", "</applet>"} << false;
+    QTest::newRow("on one line, in their order, as written")
+        << tag +
+               "<PARAM NAME=b VALUE='x>y'> <param name=\"a\" value=\"\xe5\x80\xa4\"/></APPLET>\r\n"
+        << QStringList{newTag, "<PARAM NAME=b VALUE='x>y'>",
+                       QString::fromUtf8("<param name=\"a\" value=\"\xe5\x80\xa4\"/>"), "</applet>"}
+        << false;
+    QTest::newRow("not closed, LF lines")
+        << tag + "\n<param name=a value=1>\n\t<param name=b value=it's>\r\n"
+        << QStringList{newTag, "<param name=a value=1>", "<param name=b value=it's>", "</applet>"}
+        << false;
+    QTest::newRow("closed on a line of its own, no params") << tag + "\r\n</applet>\r\n"
+                                                            << QStringList{ours} << false;
+    QTest::newRow("negative size")
+        << QByteArray(R"(<applet code="Hello.class" width=-20 height= 0>)") + "<param name=a>\r\n"
+        << QStringList{newTag, "<param name=a>", "</applet>"} << false;
+    QTest::newRow("another class")
+        << QByteArray(R"(<applet code="Other.class" width= 300 height= 200>)") +
+               "<param name=a>\r\n"
+        << QStringList{ours} << true;
+    QTest::newRow("a tag of another form")
+        << QByteArray(R"(<applet code=Hello.class width=300 height=200>)") + "<param name=a>\r\n"
+        << QStringList{ours} << true;
+    QTest::newRow("text between") << tag + "\r\n<param name=a>\r\nhello\r\n</applet>\r\n"
+                                  << QStringList{ours} << true;
+    QTest::newRow("text after the close") << tag + "<param name=a></applet>\r\n<p>\r\n"
+                                          << QStringList{ours} << true;
+    QTest::newRow("a param never ends") << tag + "<param name=\"a>\r\n"
+                                        << QStringList{ours} << true;
+    QTest::newRow("<params is no param") << tag + "<params name=a>\r\n"
+                                         << QStringList{ours} << true;
+    QTest::newRow("no line end at the end")
+        << tag + "<param name=a></applet>" << QStringList{ours} << true;
+    QTest::newRow("not the system's code page") << tag + "<param value=\"\x82\xa0\">\r\n"
+                                                << QStringList{ours} << true;
+}
+
+void TstCompile::pageKeepsParams()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QStringList, after);
+    QFETCH(bool, bak);
+    QTemporaryDir dir;
+    const QString page = dir.filePath("Hello.html");
+    if (before != "-")
+        writeBytes(page, before);
+    QCOMPARE(compilePageLines(page, QStringLiteral("Hello.java"), 400, 300), after);
+    QByteArray bytes;
+    QVERIFY(textFileBytes(after, &bytes));
+    const KeptPage kept = ruko::keepReplacedPage(page, bytes, QStringLiteral("Hello.java"));
+    QVERIFY(kept.ok);
+    QCOMPARE(kept.copy, bak ? page + ".bak" : QString());
+}
+
+// Compile keeps the params the user added, at the new size, and makes no copy.
+void TstCompile::compileKeepsParams()
+{
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    e.st().apw = 400;
+    e.st().aph = 300;
+    e.open(dir.filePath("Hello.java"));
+    const QString page = dir.filePath("Hello.html");
+    writeBytes(page, "<applet code=\"Hello.class\" width= 300 height= 200>\r\n"
+                     "<param name=\"a\" value=\"1\">\r\n</applet>\r\n");
+    const QByteArray expected = "<applet code=\"Hello.class\" width= 400 height= 300>\r\n"
+                                "<param name=\"a\" value=\"1\">\r\n</applet>\r\n";
+    e.compile();
+    QVERIFY2(e.msg.shown.isEmpty(), qPrintable(e.msg.shown.value(0).text));
+    QCOMPARE(readBytes(page), expected);
+    QVERIFY(!QFile::exists(page + ".bak"));
+    QCOMPARE(e.starter.calls.size(), 1);
+    e.compile();
+    QCOMPARE(readBytes(page), expected);
+    QVERIFY(e.msg.shown.isEmpty());
+}
+
+void TstCompile::programKind_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("mainClass"); // empty: an applet
+    QTest::addColumn<bool>("package");
+    const QString main = "public static void main(String[] args) { }";
+    auto in = [&](const QString &head, const QString &body = QString()) {
+        return head + " {\n" + body + "\n\t" + main + "\n}\n";
+    };
+    QTest::newRow("a program") << in("public class Hello") << "Hello" << false;
+    QTest::newRow("String... args") << "class Hello { public static void main(String... args) {} }"
+                                    << "Hello" << false;
+    QTest::newRow("String a[], static public, final")
+        << "class Hello { static public final void main(final String a []) {} }"
+        << "Hello" << false;
+    QTest::newRow("java.lang.String, annotations")
+        << "@Deprecated public class Hello {\n@SuppressWarnings({\"a\", \"b\"}) public static "
+           "void main(@Deprecated final java.lang.String[] a) throws Exception {} }"
+        << "Hello" << false;
+    QTest::newRow("generics and lambdas before main")
+        << in("public class Hello<T extends Comparable<T>> implements java.io.Serializable",
+              "\tjava.util.Map<String, java.util.List<int[]>> m = new java.util.HashMap<>();\n"
+              "\tRunnable r = () -> { int[] a = {1, 2}; };\n"
+              "\tObject o = new Object() { public void main(String[] b) {} };\n"
+              "\tstatic <T> void f(java.util.List<? extends T> x) { if (x == null) { } }")
+        << "Hello" << false;
+    QTest::newRow("a type bound on Applet")
+        << in("class Hello<T extends java.applet.Applet>") << "Hello" << false;
+    QTest::newRow("an applet") << "public class Hello extends Applet { public void init() {} }"
+                               << "" << false;
+    QTest::newRow("an applet with main") << in("public class Hello extends Applet") << "" << false;
+    QTest::newRow("JApplet with its package")
+        << in("public class Hello extends javax . swing /* x */ . JApplet") << "" << false;
+    QTest::newRow("java.applet.Applet in a second class")
+        << in("class Hello") + "class View extends java.applet.Applet {}\n"
+        << "" << false;
+    QTest::newRow("extends Applet in a comment")
+        << in("public class Hello /* extends Applet */") + "// class A extends Applet {}\n"
+        << "Hello" << false;
+    QTest::newRow("extends Applet in a string")
+        << in("public class Hello", "\tString s = \"class A extends Applet {\";") << "Hello"
+        << false;
+    QTest::newRow("main in a comment") << "class Hello {\n// " + main + "\n/* " + main + " */\n}"
+                                       << "" << false;
+    QTest::newRow("main in a string") << "class Hello { String s = \"" + main + "\"; }"
+                                      << "" << false;
+    QTest::newRow("main in a text block")
+        << "class Hello { String s = \"\"\"\n\t" + main + "\n\t\"\"\"; }"
+        << "" << false;
+    QTest::newRow("braces and quotes in literals")
+        << in("class Hello", "\tchar q = '\"'; char b = '{'; String s = \"\\\" }\";\n"
+                             "\tString t = \"\"\"\n\t}\"\n\t\"\"\";")
+        << "Hello" << false;
+    QTest::newRow("main of a nested class")
+        << "public class Hello {\n\tstatic class Inner {\n\t\t" + main + "\n\t}\n}\n"
+        << "" << false;
+    QTest::newRow("main in a method's class")
+        << "class Hello { void f() { class L { " + main + " } } }"
+        << "" << false;
+    QTest::newRow("two classes, main in the second")
+        << "class Helper {}\n" + in("class Main") << "Main" << false;
+    QTest::newRow("two with main, the file's own")
+        << in("class First") + in("class Hello") << "Hello" << false;
+    QTest::newRow("two with main, the first")
+        << in("class First") + in("class Second") << "First" << false;
+    QTest::newRow("a package line")
+        << "package hello.world;\nimport java.util.*;\n" + in("class Hello") << "Hello" << true;
+    QTest::newRow("an applet in a package") << "package p;\npublic class Hello extends Applet {}"
+                                            << "" << true;
+    QTest::newRow("package in a comment")
+        << "// package p;\n" + in("class Hello") << "Hello" << false;
+    QTest::newRow("an interface") << "interface Hello { static void main(String[] a) {} }"
+                                  << "Hello" << false;
+    QTest::newRow("an enum")
+        << "enum Hello { A(1) { }, B(2); Hello(int x) {} public static void main(String[] a) {} }"
+        << "Hello" << false;
+    QTest::newRow("a record") << "record Hello<T>(T x) implements Runnable { " + main + " }"
+                              << "Hello" << false;
+    QTest::newRow("a Japanese class") << in("class こんにちは") << "こんにちは" << false;
+    QTest::newRow("not public") << "class Hello { static void main(String[] a) {} }"
+                                << "" << false;
+    QTest::newRow("not static") << "class Hello { public void main(String[] a) {} }"
+                                << "" << false;
+    QTest::newRow("returns int") << "class Hello { public static int main(String[] a) {} }"
+                                 << "" << false;
+    QTest::newRow("no parameter") << "class Hello { public static void main() {} }"
+                                  << "" << false;
+    QTest::newRow("String[][]") << "class Hello { public static void main(String[][] a) {} }"
+                                << "" << false;
+    QTest::newRow("int[]") << "class Hello { public static void main(int[] a) {} }"
+                           << "" << false;
+    QTest::newRow("two parameters")
+        << "class Hello { public static void main(String[] a, int b) {} }"
+        << "" << false;
+    QTest::newRow("a field named main") << "class Hello { static int main = f(new String[0]); }"
+                                        << "" << false;
+    QTest::newRow("an unclosed comment") << "class Hello { /* " + main << "" << false;
+    QTest::newRow("an unclosed class") << "class Hello { " + main << "Hello" << false;
+    QTest::newRow("nothing") << ""
+                             << "" << false;
+}
+
+void TstCompile::programKind()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, mainClass);
+    QFETCH(bool, package);
+    const ProgramKind kind = ruko::programKind(source, u"Hello");
+    QCOMPARE(kind.program, !mainClass.isEmpty());
+    QCOMPARE(kind.mainClass, mainClass);
+    QCOMPARE(kind.package, package);
+    // Line ends do not matter: CR LF as the editor writes.
+    QCOMPARE(ruko::programKind(QString(source).replace("\n", "\r\n"), u"Hello"), kind);
+}
+
+void TstCompile::programScript_data()
+{
+    QTest::addColumn<bool>("windows");
+    QTest::addColumn<QString>("jdir");
+    QTest::addColumn<QString>("mainClass");
+    QTest::addColumn<bool>("package");
+    QTest::addColumn<QString>("line");    // the compile's line 5
+    QTest::addColumn<QString>("runLine"); // the whole script of a run
+    QTest::newRow("windows") << true << R"(C:\jdk\bin)"
+                             << "Hello" << false << "java Hello"
+                             << R"(C:\jdk\bin\java Hello)";
+    QTest::newRow("windows, spaces in jdir") << true << R"(C:\Program Files\jdk\bin)"
+                                             << "Main" << false << "java Main"
+                                             << R"("C:\Program Files\jdk\bin\java" Main)";
+    QTest::newRow("linux") << false << "/opt/my jdk/bin"
+                           << "こんにちは" << false << "java こんにちは"
+                           << "/opt/my jdk/bin/java こんにちは";
+    const QString message = "echo package の行があるプログラムは実行できません。"
+                            "package の行を消してから、もう一度コンパイルしてください。";
+    QTest::newRow("windows, a package") << true << R"(C:\jdk\bin)"
+                                        << "Hello" << true << message << message;
+    QTest::newRow("linux, a package") << false << "/opt/jdk/bin"
+                                      << "Hello" << true << message << message;
+}
+
+void TstCompile::programScript()
+{
+    QFETCH(bool, windows);
+    QFETCH(QString, jdir);
+    QFETCH(QString, mainClass);
+    QFETCH(bool, package);
+    QFETCH(QString, line);
+    QFETCH(QString, runLine);
+    const PathStyle style = windows ? kWindowsPaths : kUnixPaths;
+    const ProgramKind kind{true, mainClass, package};
+    const QString sdir = windows ? R"(D:\work)" : "/home/u/work";
+    // Lines 1 to 4 as for an applet.
+    const QStringList applet = compileScriptLines(sdir, "Hello.java", jdir, "/v", style);
+    QCOMPARE(programScriptLines(sdir, "Hello.java", jdir, kind, style),
+             applet.first(4) + QStringList{line});
+    QCOMPARE(programRunLine(jdir, kind, style), runLine);
+    // The command interpreter reads the message as text only.
+    QVERIFY(!holdsInterpreterCharacters(line));
+    QVERIFY(!line.contains('(') && !line.contains(')'));
+}
+
+// A program compiles with javac and runs with java; no page beside it is touched.
+// After it, an applet compiles and runs as ever.
+void TstCompile::programCompileAndRun()
+{
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    e.st().vdir = "/opt/viewer";
+    QVERIFY(QDir().mkpath(dir.filePath("java")));
+    const QString sdir = dir.filePath("java");
+    const QString page = sdir + "/Hello.html";
+    const QByteArray mine = "<!-- mine -->\r\n";
+    writeBytes(page, mine);
+    e.open(sdir + "/Hello.java",
+           "import java.util.Scanner;\r\n\r\npublic class Hello {\r\n"
+           "\tpublic static void main(String[] args) {\r\n"
+           "\t\tSystem.out.println(new Scanner(System.in).nextLine());\r\n\t}\r\n}\r\n");
+
+    e.compile();
+    QVERIFY2(e.msg.shown.isEmpty(), qPrintable(e.msg.shown.value(0).text));
+    QCOMPARE(readBytes(e.script()),
+             crlf({"", "cd " + sdir, "path /opt/jdk/bin", "javac Hello.java", "java Hello"}));
+    QCOMPARE(readBytes(page), mine);
+    QCOMPARE(QDir(sdir).entryList(QDir::Files), QStringList({"Hello.html", "Hello.java"}));
+    QCOMPARE(e.st().cmpd, quint8(1));
+    QCOMPARE(e.starter.calls.size(), 1);
+    QCOMPARE(e.starter.calls[0].folder, sdir);
+
+    // Run starts the same class on the chosen JDK's java, in the source folder.
+    e.runapplet();
+    QCOMPARE(readBytes(e.script()), crlf({"/opt/jdk/bin/java Hello"}));
+    QCOMPARE(e.starter.calls.size(), 2);
+    QCOMPARE(e.starter.calls[1].folder, sdir);
+
+    // An applet after it: the page and the viewer line as ever, and so its run.
+    e.open(sdir + "/Hello.java", "public class Hello extends java.applet.Applet {\r\n"
+                                 "\tpublic static void main(String[] args) {}\r\n}\r\n");
+    e.compile();
+    QCOMPARE(readBytes(e.script()), crlf({"", "cd " + sdir, "path /opt/jdk/bin", "javac Hello.java",
+                                          "/opt/viewer/appletviewer Hello.html"}));
+    QCOMPARE(readBytes(page + ".bak"), mine);
+    e.runapplet();
+    QCOMPARE(readBytes(e.script()), crlf({"/opt/viewer/appletviewer Hello.html"}));
+    QCOMPARE(e.starter.calls.size(), 4);
+    QCOMPARE(e.msg.shown.size(), 1); // where the user's page went
 }
 
 void TstCompile::pageThatCannotBeKeptStopsTheCompile()

@@ -164,18 +164,67 @@ const QString kBrokenApplet = QStringLiteral("import java.applet.Applet;\r\n"
                                              "\t}\r\n"
                                              "}\r\n");
 
-// Types keys into the X window with the given title, as a user would.
-bool typeInto(const QString &xdotool, const QString &title, const QStringList &keys)
+// Focuses the X window with the given title and runs an xdotool command there.
+bool xdotoolOn(const QString &xdotool, const QString &title, const QStringList &command)
 {
     QProcess p;
     p.start(xdotool, QStringList{QStringLiteral("search"), QStringLiteral("--sync"),
                                  QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
                                  QStringLiteral("^%1$").arg(title), QStringLiteral("windowfocus"),
-                                 QStringLiteral("--sync"), QStringLiteral("key"),
-                                 QStringLiteral("--delay"), QStringLiteral("100")} +
-                         keys);
+                                 QStringLiteral("--sync")} +
+                         command);
     return p.waitForFinished(30000) && p.exitCode() == 0;
 }
+
+// Types keys into the X window with the given title, as a user would.
+bool typeInto(const QString &xdotool, const QString &title, const QStringList &keys)
+{
+    return xdotoolOn(
+        xdotool, title,
+        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
+            keys);
+}
+
+// Types text there; "\n" is Enter.
+bool typeTextInto(const QString &xdotool, const QString &title, const QString &text)
+{
+    return xdotoolOn(
+        xdotool, title,
+        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), text});
+}
+
+// A program that reads a name and two numbers and greets; what it printed is also
+// written to %1, for the test to read.
+const char *const kScannerProgram = R"(import java.util.Scanner;
+
+public class Hello {
+	public static void main(String[] args) throws Exception {
+		Scanner in = new Scanner(System.in);
+		System.out.println("名前は？");
+		String name = in.nextLine();
+		int a = in.nextInt();
+		int b = in.nextInt();
+		String said = "こんにちは、" + name + "さん\n" + a + " + " + b + " = " + (a + b);
+		System.out.println(said);
+		try (java.io.Writer w = new java.io.OutputStreamWriter(
+				new java.io.FileOutputStream("%1"), "UTF-8")) {
+			w.write(said);
+		}
+	}
+}
+)";
+
+// Throws ArrayIndexOutOfBoundsException at line 7, once it has left a mark at %1.
+const char *const kThrowingProgram = R"(public class Hello {
+	public static void main(String[] args) throws Exception {
+		new java.io.File("%1").createNewFile();
+		int[] a = new int[3];
+		int i = 0;
+		while (i < a.length) i++;
+		System.out.println(a[i]);
+	}
+}
+)";
 
 // Once painted, an applet writes what it ran on: where its Applet API came from, the
 // java it runs on, and its class file version beside the viewer's.
@@ -298,6 +347,8 @@ private slots:
     void appletOnEachJdk();
     void japaneseAppletInEachEncoding_data();
     void japaneseAppletInEachEncoding();
+    void programReadsTheConsoleInput();
+    void fromAnExceptionToItsLine();
 
 private:
     QString imageWithoutAppletApi(QString *whyNot);
@@ -662,6 +713,87 @@ void TstCompileE2e::fromACompileErrorToItsLine()
     QTRY_VERIFY_WITH_TIMEOUT(!starter.running(0), 20000);
     QVERIFY(starter.running(1));
     QVERIFY(!QFile::exists(viewerMark));
+}
+
+// Needs the console's input line: without it a program's standard input is the null
+// device, and the first nextLine() ends the program.
+void TstCompileE2e::programReadsTheConsoleInput()
+{
+    const JdkLocation jdk = findJdk();
+    if (jdk.javacDir.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("Needs xdotool and an X display to type into the console.");
+
+    QTemporaryDir dir;
+    const QString src = dir.filePath("My Programs");
+    QVERIFY(QDir().mkpath(src));
+    const QString said = dir.filePath("said.txt");
+    JdkEditor editor(dir, jdk.javacDir, jdk.javacDir);
+    editor.starter.extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Form1 &form = *editor.window;
+    // Ctrl+C reaches the menu of the active window only.
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    form.text1().setText(QString::fromUtf8(kScannerProgram).arg(said).replace("\n", "\r\n"));
+    editor.dialogs.fileAnswers = {src + "/Hello.java"};
+    QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
+    QCOMPARE(readBytes(scriptFilePath(editor.settingsDir)).split('\n').value(4),
+             QByteArray("java Hello\r"));
+    QVERIFY(!QFile::exists(src + "/Hello.html"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(src + "/Hello.class"), 120000);
+    QVERIFY(typeTextInto(xdotool, QStringLiteral("jav"), QStringLiteral("Taro\n3\n4\n")));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(said),
+                              "the program got no input: has the console its input line?", 30000);
+    QCOMPARE(QString::fromUtf8(readBytes(said)), QStringLiteral("こんにちは、Taroさん\n3 + 4 = 7"));
+}
+
+// Needs the console's links on stack-trace lines.
+void TstCompileE2e::fromAnExceptionToItsLine()
+{
+    const JdkLocation jdk = findJdk();
+    if (jdk.javacDir.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    if (xdotool.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("Needs xdotool and an X display to type into the console.");
+
+    QTemporaryDir dir;
+    const QString mark = dir.filePath("started");
+    const QString source = QString::fromUtf8(kThrowingProgram).arg(mark).replace("\n", "\r\n");
+    writeBytes(dir.filePath("Hello.java"), source.toUtf8());
+    JdkEditor editor(dir, jdk.javacDir, jdk.javacDir,
+                     QStringLiteral("\"%1\"").arg(dir.filePath("Hello.java")));
+    ChildStarter &starter = editor.starter;
+    starter.extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    Form1 &form = *editor.window;
+    form.show();
+    form.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form));
+    QCOMPARE(form.text1().selStart(), 0);
+
+    QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
+    QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
+    // The program has started, and its trace is shown once it has ended.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(mark), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!starter.hasChildren(0), 30000);
+    // Without a link to choose, Enter closes the console, and xdotool fails on the
+    // window that is gone: the caret tells.
+    const bool typed =
+        typeInto(xdotool, QStringLiteral("jav"), {QStringLiteral("F4"), QStringLiteral("Return")});
+    const qint64 line7 = source.indexOf(QStringLiteral("\t\tSystem.out"));
+    const qint64 line8 = source.indexOf(QStringLiteral("\t}"), line7);
+    QTRY_VERIFY2_WITH_TIMEOUT(
+        form.text1().selStart() >= line7 && form.text1().selStart() < line8,
+        qPrintable(QStringLiteral("the caret is not on line 7 (F4 Enter typed: %1): has the "
+                                  "console its links on stack-trace lines?")
+                       .arg(typed)),
+        20000);
+    QVERIFY(form.statusBar1()->panel(3)->text().startsWith(QStringLiteral("7 行 ")));
 }
 
 QTEST_MAIN(TstCompileE2e)

@@ -1,6 +1,7 @@
 #include "javabuild.h"
 
 #include "core/checkedfile.h"
+#include "core/codec.h"
 #include "core/editorstate.h"
 #include "core/numbers.h"
 #include "form4.h"
@@ -12,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,6 +42,18 @@ const QString kViewerFilter = QStringLiteral("appletviewer|appletviewer");
 QString inStyle(const QString &path, PathStyle style)
 {
     return style.drive ? QDir::toNativeSeparators(path) : path;
+}
+
+// What the saved source is: javac compiles the file, so the file decides. One that
+// cannot be read is an applet, as every source was.
+ProgramKind savedSourceKind(const QString &fpath, const QString &sname)
+{
+    QFile file(fpath);
+    QString text;
+    TextEncoding encoding;
+    if (!file.open(QIODevice::ReadOnly) || !decodeDeviceGuessing(file, &text, &encoding))
+        return {};
+    return programKind(text, baseName(sname).chopped(1));
 }
 
 } // namespace
@@ -204,32 +218,48 @@ void JavaBuild::compile()
         return;
     }
     const SplitPath split = *splitAtLastSeparator(fpath, m_style.separator);
+    const ProgramKind kind = savedSourceKind(fpath, split.sname);
+    if (kind.program) {
+        // A program has no page: nothing beside the source is written or kept.
+        if (!writeText(script,
+                       programScriptLines(split.sdir, split.sname, m_state.jdir, kind, m_style)))
+            return;
+    } else if (!writeAppletFiles(script, fpath, split)) {
+        return;
+    }
+    m_state.sdir = split.sdir;
+    m_state.sname = split.sname;
+    m_state.cmpd = 1;
+    m_compiled = kind;
+    startScript(rootedFolder(split.sdir, m_style));
+}
+
+bool JavaBuild::writeAppletFiles(const QString &script, const QString &fpath,
+                                 const SplitPath &split)
+{
     const QString page = appletPagePath(fpath);
-    const QString pageLine = appletPageLine(split.sname, m_state.apw, m_state.aph);
+    const QStringList pageLines = compilePageLines(page, split.sname, m_state.apw, m_state.aph);
     // A page the user wrote there is kept before anything is written. (A line that
     // cannot be encoded is no page to write: writing it says so.)
     QByteArray pageBytes;
-    const KeptPage kept = textFileBytes({pageLine}, &pageBytes)
+    const KeptPage kept = textFileBytes(pageLines, &pageBytes)
                               ? keepReplacedPage(page, pageBytes, split.sname)
                               : KeptPage();
     if (!kept.ok) {
         tell(QStringLiteral("元のページの控えを作れなかったため、コンパイルを中止しました。\n") +
                  kept.error,
              kProgramTitle);
-        return;
+        return false;
     }
     if (!writeText(script, compileScriptLines(split.sdir, split.sname, m_state.jdir, m_state.vdir,
                                               m_style)) ||
-        !writeText(page, {pageLine}))
-        return;
+        !writeText(page, pageLines))
+        return false;
     if (!kept.copy.isEmpty())
         m_msg.show(QStringLiteral("ページを書き換えました。元のページは %1 にあります。")
                        .arg(QDir::toNativeSeparators(kept.copy)),
                    MsgButtons::Ok, MsgIcon::Information, kProgramTitle);
-    m_state.sdir = split.sdir;
-    m_state.sname = split.sname;
-    m_state.cmpd = 1;
-    startScript(rootedFolder(split.sdir, m_style));
+    return true;
 }
 
 void JavaBuild::runapplet()
@@ -239,14 +269,19 @@ void JavaBuild::runapplet()
         return;
     }
     const QString &script = m_script;
-    const QString refusal = runRefusal(m_state.vdir, inStyle(script, m_style), m_style);
+    // A program runs on the chosen JDK's java, an applet in the viewer.
+    const QString &toolDir = m_compiled.program ? m_state.jdir : m_state.vdir;
+    const QString refusal = runRefusal(toolDir, inStyle(script, m_style), m_style);
     if (!refusal.isEmpty()) {
         tell(refusal, kProgramTitle);
         return;
     }
-    if (!writeText(script, {viewerLine(m_state.vdir, m_state.sname, m_style)}))
+    const QString line = m_compiled.program ? programRunLine(toolDir, m_compiled, m_style)
+                                            : viewerLine(toolDir, m_state.sname, m_style);
+    if (!writeText(script, {line}))
         return;
-    // The page is named without its folder: start where the last compile wrote it.
+    // The page and the classes are named without their folder: start where the last
+    // compile wrote them.
     startScript(rootedFolder(m_state.sdir, m_style));
 }
 

@@ -73,6 +73,7 @@ public:
 private:
     void chooseTool(const QString &filter, QString &dir, quint8 &set);
     bool writeText(const QString &path, const QStringList &lines);
+    bool writeAppletFiles(const QString &script, const QString &fpath, const SplitPath &split);
     void startScript(const QString &folder);
     struct Start
     {
@@ -99,6 +100,7 @@ private:
     std::function<TextEncoding()> m_documentEncoding;
     std::unique_ptr<AppletApiCheck> m_apiCheck;
     std::optional<Start> m_waiting;
+    ProgramKind m_compiled; // what the last compile wrote the script for
     QPointer<Form4> m_form4;
     QMetaObject::Connection m_command1;
 };

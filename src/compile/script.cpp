@@ -61,17 +61,19 @@ QString baseName(const QString &sname)
     return sname.left(qMax<qsizetype>(0, sname.size() - 4));
 }
 
-QString viewerLine(const QString &vdir, const QString &sname, PathStyle style)
+namespace {
+
+QString toolInFolder(const QString &dir, const QString &tool, PathStyle style)
 {
-    QString program = vdir + style.separator + QStringLiteral("appletviewer");
+    QString program = dir + style.separator + tool;
     // The command interpreter would take "C:\Program" for the program.
-    if (style.drive && vdir.contains(QLatin1Char(' ')))
+    if (style.drive && dir.contains(QLatin1Char(' ')))
         program = QLatin1Char('"') + program + QLatin1Char('"');
-    return program + QLatin1Char(' ') + baseName(sname) + QStringLiteral("html");
+    return program;
 }
 
-QStringList compileScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
-                               const QString &vdir, PathStyle style)
+QStringList scriptLines(const QString &sdir, const QString &sname, const QString &jdir,
+                        const QString &lastLine, PathStyle style)
 {
     // Without drives the whole folder goes to the cd line.
     const QString drive = style.drive ? sdir.left(2) : QString();
@@ -81,8 +83,49 @@ QStringList compileScriptLines(const QString &sdir, const QString &sname, const 
         QStringLiteral("cd ") + folder,
         QStringLiteral("path ") + jdir,
         QStringLiteral("javac ") + sname,
-        viewerLine(vdir, sname, style),
+        lastLine,
     };
+}
+
+// Shown by the console and by cmd.exe alike: it holds none of & | < > ^ % ! ( ).
+const QString kPackageMessage =
+    QStringLiteral("echo package の行があるプログラムは実行できません。"
+                   "package の行を消してから、もう一度コンパイルしてください。");
+
+} // namespace
+
+QString viewerLine(const QString &vdir, const QString &sname, PathStyle style)
+{
+    return toolInFolder(vdir, QStringLiteral("appletviewer"), style) + QLatin1Char(' ') +
+           baseName(sname) + QStringLiteral("html");
+}
+
+QStringList compileScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
+                               const QString &vdir, PathStyle style)
+{
+    return scriptLines(sdir, sname, jdir, viewerLine(vdir, sname, style), style);
+}
+
+QString programLine(const ProgramKind &kind)
+{
+    // javac puts a packaged class beside its source, where java cannot load it by
+    // its full name.
+    if (kind.package)
+        return kPackageMessage;
+    return QStringLiteral("java ") + kind.mainClass;
+}
+
+QStringList programScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
+                               const ProgramKind &kind, PathStyle style)
+{
+    return scriptLines(sdir, sname, jdir, programLine(kind), style);
+}
+
+QString programRunLine(const QString &jdir, const ProgramKind &kind, PathStyle style)
+{
+    if (kind.package)
+        return kPackageMessage;
+    return toolInFolder(jdir, QStringLiteral("java"), style) + QLatin1Char(' ') + kind.mainClass;
 }
 
 QString appletPagePath(const QString &fpath)
@@ -90,11 +133,24 @@ QString appletPagePath(const QString &fpath)
     return fpath.left(qMax<qsizetype>(0, fpath.size() - 5)) + QStringLiteral(".html");
 }
 
-QString appletPageLine(const QString &sname, qint16 apw, qint16 aph)
+QString appletPageTag(const QString &sname, qint16 apw, qint16 aph)
 {
     return QStringLiteral("<applet code=\"") + baseName(sname) + QStringLiteral("class\" width=") +
            signedNumberText(apw) + QStringLiteral(" height=") + signedNumberText(aph) +
-           QStringLiteral("></applet>");
+           QLatin1Char('>');
+}
+
+QString appletPageLine(const QString &sname, qint16 apw, qint16 aph)
+{
+    return appletPageTag(sname, apw, aph) + QStringLiteral("</applet>");
+}
+
+QStringList appletPageLines(const QString &sname, qint16 apw, qint16 aph, const QStringList &params)
+{
+    if (params.isEmpty())
+        return {appletPageLine(sname, apw, aph)};
+    return QStringList{appletPageTag(sname, apw, aph)} + params +
+           QStringList{QStringLiteral("</applet>")};
 }
 
 bool textFileBytes(const QStringList &lines, QByteArray *out)

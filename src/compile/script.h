@@ -1,5 +1,7 @@
 #pragma once
 
+#include "programkind.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -42,9 +44,25 @@ QStringList compileScriptLines(const QString &sdir, const QString &sname, const 
 // vdir holds a space.
 QString viewerLine(const QString &vdir, const QString &sname, PathStyle style);
 
+// A program's lines 1 to 4 as for an applet, then, in place of the viewer line, the
+// line that runs its main class: `java <class>`, found on the path line's folder.
+// A class in a package cannot be started from the source folder: for it that line
+// says why instead.
+QStringList programScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
+                               const ProgramKind &kind, PathStyle style);
+QString programLine(const ProgramKind &kind);
+// The whole script of a run: it has no path line, so java is named in jdir.
+QString programRunLine(const QString &jdir, const ProgramKind &kind, PathStyle style);
+
 // The applet page: fpath less ".java", then ".html", and its one line.
 QString appletPagePath(const QString &fpath);
 QString appletPageLine(const QString &sname, qint16 apw, qint16 aph);
+// The line's opening tag alone.
+QString appletPageTag(const QString &sname, qint16 apw, qint16 aph);
+// The page with <param> tags: the tag, one param a line, then "</applet>"; without
+// params the one line.
+QStringList appletPageLines(const QString &sname, qint16 apw, qint16 aph,
+                            const QStringList &params);
 
 // Every line followed by CR LF, in the system code page; false when a
 // character cannot be written in it.

@@ -1,0 +1,340 @@
+#include "programkind.h"
+
+#include <QChar>
+#include <QList>
+#include <initializer_list>
+
+namespace ruko {
+
+namespace {
+
+using Ptr = const char16_t *;
+
+struct Token
+{
+    QStringView text;
+    bool word; // an identifier, keyword or number; else one character of punctuation
+};
+
+bool isWordChar(char16_t c)
+{
+    if (c < 128)
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+               c == u'_' || c == u'$';
+    // Java letters reach far beyond ASCII (Japanese class names among them).
+    return !QChar::isSpace(c);
+}
+
+bool isLineEnd(char16_t c)
+{
+    return c == u'\r' || c == u'\n';
+}
+
+Ptr pastLineComment(Ptr p, Ptr end)
+{
+    while (p < end && !isLineEnd(*p))
+        ++p;
+    return p;
+}
+
+Ptr pastBlockComment(Ptr p, Ptr end)
+{
+    for (; p + 1 < end; ++p) {
+        if (p[0] == u'*' && p[1] == u'/')
+            return p + 2;
+    }
+    return end;
+}
+
+// A string or character literal ends at its quote, or, left open, at its line end.
+Ptr pastQuoted(Ptr p, Ptr end, char16_t quote)
+{
+    while (p < end && !isLineEnd(*p)) {
+        if (*p == u'\\' && p + 1 < end && !isLineEnd(p[1]))
+            p += 2;
+        else if (*p++ == quote)
+            return p;
+    }
+    return p;
+}
+
+Ptr pastTextBlock(Ptr p, Ptr end)
+{
+    while (p < end) {
+        if (*p == u'\\' && p + 1 < end)
+            p += 2;
+        else if (end - p >= 3 && p[0] == u'"' && p[1] == u'"' && p[2] == u'"')
+            return p + 3;
+        else
+            ++p;
+    }
+    return end;
+}
+
+// The code's tokens down to the members of top-level classes: what lies inside a
+// method, an initializer or a nested class is dropped, but not its braces.
+QList<Token> outlineTokens(QStringView source)
+{
+    QList<Token> tokens;
+    int depth = 0;
+    const Ptr end = source.utf16() + source.size();
+    auto keep = [&](Ptr from, Ptr to, bool word) {
+        if (depth <= 1)
+            tokens.append({QStringView(from, to), word});
+    };
+    for (Ptr p = source.utf16(); p < end;) {
+        const char16_t c = *p;
+        const char16_t next = p + 1 < end ? p[1] : 0;
+        if (c == u'/' && next == u'/') {
+            p = pastLineComment(p + 2, end);
+        } else if (c == u'/' && next == u'*') {
+            p = pastBlockComment(p + 2, end);
+        } else if (c == u'"' && next == u'"' && p + 2 < end && p[2] == u'"') {
+            p = pastTextBlock(p + 3, end);
+        } else if (c == u'"' || c == u'\'') {
+            p = pastQuoted(p + 1, end, c);
+        } else if (QChar::isSpace(c)) {
+            ++p;
+        } else if (isWordChar(c)) {
+            Ptr q = p;
+            while (q < end && isWordChar(*q))
+                ++q;
+            keep(p, q, true);
+            p = q;
+        } else {
+            if (c == u'}' && depth > 0)
+                --depth;
+            keep(p, p + 1, false);
+            if (c == u'{')
+                ++depth;
+            ++p;
+        }
+    }
+    return tokens;
+}
+
+bool isAppletClass(QStringView name)
+{
+    for (QStringView applet :
+         {u"Applet", u"JApplet", u"java.applet.Applet", u"javax.swing.JApplet"})
+        if (name == applet)
+            return true;
+    return false;
+}
+
+bool isMainModifier(QStringView word)
+{
+    for (QStringView modifier : {u"public", u"static", u"final", u"synchronized", u"strictfp"})
+        if (word == modifier)
+            return true;
+    return false;
+}
+
+class Outline
+{
+public:
+    explicit Outline(QStringView source) : m_t(outlineTokens(source)), m_n(m_t.size()) {}
+
+    ProgramKind read(QStringView fileClass)
+    {
+        ProgramKind kind;
+        bool applet = false;
+        for (qsizetype i = 0; i < m_n;) {
+            if (annotationAt(i)) {
+                i = pastAnnotation(i);
+            } else if ((is(i, u"package") && word(i + 1)) || is(i, u"import")) {
+                kind.package = kind.package || is(i, u"package");
+                i = pastStatement(i);
+            } else if (declarationAt(i)) {
+                const bool isInterface = is(i, u"interface");
+                const QStringView name = m_t[i + 1].text;
+                qsizetype j = i + 2;
+                if (is(j, u"<"))
+                    j = pastAngles(j);
+                while (j < m_n && !is(j, u"{") && !is(j, u";")) {
+                    if (is(j, u"extends") && isAppletClass(qualifiedName(j + 1)))
+                        applet = true;
+                    j = is(j, u"(") ? pastGroup(j) : j + 1;
+                }
+                if (!is(j, u"{")) {
+                    i = j;
+                    continue;
+                }
+                i = pastGroup(j);
+                if (declaresMain(j + 1, i - 1, isInterface)) {
+                    if (kind.mainClass.isEmpty() || name == fileClass)
+                        kind.mainClass = name.toString();
+                }
+            } else {
+                i = is(i, u"{") || is(i, u"(") ? pastGroup(i) : i + 1;
+            }
+        }
+        kind.program = !applet && !kind.mainClass.isEmpty();
+        if (!kind.program)
+            kind.mainClass.clear();
+        return kind;
+    }
+
+private:
+    bool is(qsizetype i, QStringView text) const { return i < m_n && m_t[i].text == text; }
+    bool word(qsizetype i) const { return i < m_n && m_t[i].word; }
+
+    // Past the bracket that closes the one at i: ( ) or { }.
+    qsizetype pastGroup(qsizetype i) const
+    {
+        const QStringView open = m_t[i].text;
+        const QStringView close = open == u"(" ? u")" : u"}";
+        for (int level = 0; i < m_n; ++i) {
+            if (m_t[i].text == open)
+                ++level;
+            else if (m_t[i].text == close && --level == 0)
+                return i + 1;
+        }
+        return m_n;
+    }
+
+    // Type parameters: "<T extends Comparable<T>>" and the like.
+    qsizetype pastAngles(qsizetype i) const
+    {
+        for (int level = 0; i < m_n && !is(i, u"{"); ++i) {
+            if (is(i, u"<"))
+                ++level;
+            else if (is(i, u">") && --level == 0)
+                return i + 1;
+        }
+        return i;
+    }
+
+    qsizetype pastStatement(qsizetype i) const
+    {
+        while (i < m_n && !is(i, u";"))
+            ++i;
+        return i + 1;
+    }
+
+    // "@Name", "@a.b.Name" or "@Name(...)"; "@interface" declares a type.
+    bool annotationAt(qsizetype i) const
+    {
+        return is(i, u"@") && word(i + 1) && !is(i + 1, u"interface");
+    }
+    qsizetype pastAnnotation(qsizetype i) const
+    {
+        i += 2;
+        while (is(i, u".") && word(i + 1))
+            i += 2;
+        return is(i, u"(") ? pastGroup(i) : i;
+    }
+
+    QString qualifiedName(qsizetype i) const
+    {
+        if (!word(i))
+            return {};
+        QString name = m_t[i].text.toString();
+        for (i += 1; is(i, u".") && word(i + 1); i += 2)
+            name += QLatin1Char('.') + m_t[i + 1].text.toString();
+        return name;
+    }
+
+    // "class Name", "interface Name", "enum Name", "record Name(" or "record Name<".
+    bool declarationAt(qsizetype i) const
+    {
+        if (!word(i + 1))
+            return false;
+        if (is(i, u"class") || is(i, u"interface") || is(i, u"enum"))
+            return true;
+        return is(i, u"record") && (is(i + 2, u"(") || is(i + 2, u"<"));
+    }
+
+    // Past the rest of a member: its body, or its ';'.
+    qsizetype pastMember(qsizetype i) const
+    {
+        while (i < m_n && !is(i, u";") && !is(i, u"{"))
+            i = is(i, u"(") ? pastGroup(i) : i + 1;
+        return is(i, u"{") ? pastGroup(i) : i + 1;
+    }
+
+    // Whether the class body between begin and end declares main itself.
+    bool declaresMain(qsizetype i, qsizetype end, bool isInterface) const
+    {
+        QList<QStringView> head; // the member's words before its '('
+        while (i < end) {
+            if (annotationAt(i)) {
+                i = pastAnnotation(i);
+            } else if (is(i, u";")) {
+                head.clear();
+                ++i;
+            } else if (is(i, u"{")) {
+                head.clear();
+                i = pastGroup(i);
+            } else if (is(i, u"=")) {
+                head.clear();
+                i = pastMember(i);
+            } else if (is(i, u"(")) {
+                const qsizetype close = pastGroup(i);
+                if (isMainHead(head, isInterface) && isStringArrayParameter(i + 1, close - 1))
+                    return true;
+                head.clear();
+                i = pastMember(close);
+            } else {
+                head.append(m_t[i++].text);
+            }
+        }
+        return false;
+    }
+
+    // Modifiers, "void main"; in an interface every method is public.
+    static bool isMainHead(const QList<QStringView> &head, bool isInterface)
+    {
+        if (head.size() < 2 || head.last() != u"main" || head.at(head.size() - 2) != u"void")
+            return false;
+        const QList<QStringView> modifiers = head.first(head.size() - 2);
+        for (QStringView modifier : modifiers)
+            if (!isMainModifier(modifier))
+                return false;
+        return modifiers.contains(u"static") && (isInterface || modifiers.contains(u"public"));
+    }
+
+    // "String[] a", "String a[]", "String... a", with "final", annotations and
+    // "java.lang.String".
+    bool isStringArrayParameter(qsizetype i, qsizetype end) const
+    {
+        QList<qsizetype> kept;
+        while (i < end) {
+            if (annotationAt(i))
+                i = pastAnnotation(i);
+            else if (is(i, u"final"))
+                ++i;
+            else
+                kept.append(i++);
+        }
+        auto at = [&](qsizetype k, QStringView text) {
+            return k < kept.size() && m_t[kept[k]].text == text;
+        };
+        qsizetype k = 0;
+        if (at(0, u"String"))
+            k = 1;
+        else if (at(0, u"java") && at(1, u".") && at(2, u"lang") && at(3, u".") && at(4, u"String"))
+            k = 5;
+        else
+            return false;
+        const qsizetype rest = kept.size() - k;
+        auto wordAt = [&](qsizetype r) { return m_t[kept[k + r]].word; };
+        if (rest == 3 && at(k, u"[") && at(k + 1, u"]"))
+            return wordAt(2);
+        if (rest == 3 && at(k + 1, u"[") && at(k + 2, u"]"))
+            return wordAt(0);
+        return rest == 4 && at(k, u".") && at(k + 1, u".") && at(k + 2, u".") && wordAt(3);
+    }
+
+    QList<Token> m_t;
+    qsizetype m_n;
+};
+
+} // namespace
+
+ProgramKind programKind(QStringView source, QStringView fileClass)
+{
+    return Outline(source).read(fileClass);
+}
+
+} // namespace ruko
