@@ -185,12 +185,21 @@ bool typeInto(const QString &xdotool, const QString &title, const QStringList &k
             keys);
 }
 
-// Types text there; "\n" is Enter.
+// Types text there; "\n" is the Return key (xdotool would type it as Linefeed,
+// which no line edit takes for Enter). xdotool's type takes the rest of its
+// command line as text, so each piece is a call of its own.
 bool typeTextInto(const QString &xdotool, const QString &title, const QString &text)
 {
-    return xdotoolOn(
-        xdotool, title,
-        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("50"), text});
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (!lines[i].isEmpty() && !xdotoolOn(xdotool, title,
+                                              {QStringLiteral("type"), QStringLiteral("--delay"),
+                                               QStringLiteral("50"), lines[i]}))
+            return false;
+        if (i + 1 < lines.size() && !typeInto(xdotool, title, {QStringLiteral("Return")}))
+            return false;
+    }
+    return true;
 }
 
 // A program that reads a name and two numbers and greets; what it printed is also
