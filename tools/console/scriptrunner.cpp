@@ -296,8 +296,15 @@ void ScriptRunner::endProgram()
 
 void ScriptRunner::refuseTheRest()
 {
-    // The viewer would show the class of an earlier compile, or none.
-    emit message(Kind::Failure, tr("コンパイルエラーがあるため、アプレットは表示しません。"));
+    // The viewer would show the class of an earlier compile, or none; java would run
+    // an earlier program.
+    bool program = false;
+    for (qsizetype i = next_; i < steps_.size(); ++i)
+        program = program || (steps_[i].kind == ScriptStep::Kind::Run &&
+                              isJavaProgram(programWord(steps_[i].line)));
+    emit message(Kind::Failure, program
+                                    ? tr("コンパイルエラーがあるため、プログラムは実行しません。")
+                                    : tr("コンパイルエラーがあるため、アプレットは表示しません。"));
     next_ = steps_.size();
     pendingInput_.clear();
     updateInput();

@@ -960,14 +960,22 @@ void TestConsole::failedCompileRunsNoFurtherLine_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("program"); // empty: there is none
     QTest::addColumn<bool>("viewerRuns");
+    QTest::addColumn<QString>("next"); // the line after the compiler's
 
-    QTest::newRow("javac exits 1") << "javac" << failingJavac() << false;
-    QTest::newRow("javac is killed") << "javac" << QByteArray("#!/bin/sh\nkill -9 $$\n") << false;
+    const QString viewer = QStringLiteral("./viewer Broken.html");
+    const QString java = QStringLiteral("java Broken");
+    QTest::newRow("javac exits 1") << "javac" << failingJavac() << false << viewer;
+    QTest::newRow("javac is killed")
+        << "javac" << QByteArray("#!/bin/sh\nkill -9 $$\n") << false << viewer;
     QTest::newRow("javac cannot start")
-        << "javac" << QByteArray("#!/no/such/interpreter\n") << false;
-    QTest::newRow("no javac on the path") << "javac" << QByteArray() << false;
-    QTest::newRow("javac succeeds") << "javac" << QByteArray("#!/bin/sh\nexit 0\n") << true;
-    QTest::newRow("another program fails") << "other" << failingJavac() << true;
+        << "javac" << QByteArray("#!/no/such/interpreter\n") << false << viewer;
+    QTest::newRow("no javac on the path") << "javac" << QByteArray() << false << viewer;
+    QTest::newRow("javac succeeds")
+        << "javac" << QByteArray("#!/bin/sh\nexit 0\n") << true << viewer;
+    QTest::newRow("another program fails") << "other" << failingJavac() << true << viewer;
+    QTest::newRow("javac exits 1 before a program") << "javac" << failingJavac() << false << java;
+    QTest::newRow("javac succeeds before a program")
+        << "javac" << QByteArray("#!/bin/sh\nexit 0\n") << true << java;
 }
 
 void TestConsole::failedCompileRunsNoFurtherLine()
@@ -975,22 +983,33 @@ void TestConsole::failedCompileRunsNoFurtherLine()
     QFETCH(QString, name);
     QFETCH(QByteArray, program);
     QFETCH(bool, viewerRuns);
+    QFETCH(QString, next);
 
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     if (!program.isEmpty())
         QVERIFY(writeFile(dir.filePath(name), program, true));
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("viewer")), "#!/bin/sh\n: > ran\n", true));
+    for (const char *runner : {"viewer", "java"})
+        QVERIFY(writeFile(dir.filePath(QString::fromLatin1(runner)), "#!/bin/sh\n: > ran\n", true));
     const Transcript t =
         runToEnd(QStringLiteral("\r\ncd ") + dir.path() + QStringLiteral("\r\npath ") + dir.path() +
-                     QStringLiteral("\r\n") + name +
-                     QStringLiteral(" Broken.java\r\n./viewer Broken.html\r\n"),
+                     QStringLiteral("\r\n") + name + QStringLiteral(" Broken.java\r\n") + next +
+                     QStringLiteral("\r\n"),
                  QDir::tempPath());
     QCOMPARE(QFile::exists(dir.filePath(QStringLiteral("ran"))), viewerRuns);
+    // A program's refusal says that it does not run, an applet's that it is not shown.
+    const QString refusal =
+        next.startsWith(QStringLiteral("java "))
+            ? QStringLiteral("コンパイルエラーがあるため、プログラムは実行しません。")
+            : kRefusal;
     const QStringList failures = t.of(ScriptRunner::Kind::Failure);
-    QCOMPARE(failures.contains(kRefusal), !viewerRuns);
+    QCOMPARE(failures.contains(refusal), !viewerRuns);
+    QVERIFY(!failures.contains(
+        refusal == kRefusal
+            ? QStringLiteral("コンパイルエラーがあるため、プログラムは実行しません。")
+            : kRefusal));
     if (!viewerRuns)
-        QCOMPARE(t.messages.last(), qMakePair(ScriptRunner::Kind::Failure, kRefusal));
+        QCOMPARE(t.messages.last(), qMakePair(ScriptRunner::Kind::Failure, refusal));
 }
 
 void TestConsole::diagnosticsAreLinksToTheEditor()
