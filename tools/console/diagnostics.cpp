@@ -211,8 +211,9 @@ QList<Diagnostic> parseStackTrace(QStringView output, const QString &workingFold
         const int number = ok ? digits.toInt(&ok) : 0;
         if (!ok || number < 1)
             continue;
+        // A bare file name only: "C:Hello.java" would name a file on a drive of its own.
         if (!file.endsWith(u".java") || file.size() == 5 || file.contains(u'/') ||
-            file.contains(u'\\') || file.contains(u'('))
+            file.contains(u'\\') || file.contains(u'(') || file.contains(u':'))
             continue;
         const QString path = absoluteFile(file, workingFolder, style);
         if (!fileExists(path))

@@ -532,6 +532,7 @@ private slots:
     void javacWorksWhateverTheLocale();
     void readsStackTraces_data();
     void readsStackTraces();
+    void stackTraceFilesStayInTheFolder();
     void programReadsTheInputLine_data();
     void programReadsTheInputLine();
     void otherProgramsReadNothing();
@@ -1499,6 +1500,21 @@ void TestConsole::readsStackTraces_data()
                                                    "\tat Hello.main(Hello.jav:3)\n"
                                                    "printed: at Hello.main(Hello.java:3)\n")
                                  << QStringList{hello} << QStringList{} << QList<int>{};
+}
+
+void TestConsole::stackTraceFilesStayInTheFolder()
+{
+    // Whatever the file system says, a frame names no file outside the folder.
+    const QString output = QStringLiteral("\tat Hello.main(H:ello.java:7)\n"
+                                          "\tat Hello.main(Hello.java:8)\n");
+    for (const auto &[style, folder] : {std::pair{PathStyle::Windows, QStringLiteral("C:\\Java")},
+                                        std::pair{PathStyle::Unix, QStringLiteral("/home/u")}}) {
+        const QList<Diagnostic> found =
+            parseStackTrace(output, folder, style, [](const QString &) { return true; });
+        QCOMPARE(found.size(), 1);
+        QVERIFY2(found[0].file.startsWith(folder), qPrintable(found[0].file));
+        QCOMPARE(found[0].line, 8);
+    }
 }
 
 void TestConsole::readsStackTraces()
