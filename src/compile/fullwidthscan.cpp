@@ -1,5 +1,7 @@
 #include "fullwidthscan.h"
 
+#include "javasource.h"
+
 #include "platform/msgbox.h"
 #include "platform/textbox.h"
 
@@ -12,6 +14,7 @@ namespace ruko {
 namespace {
 
 using Ptr = const char16_t *;
+using javasource::isLineEnd;
 
 struct JavaCharRange
 {
@@ -19,70 +22,6 @@ struct JavaCharRange
     char32_t to;
     JavaChar kind;
 };
-
-// To the line end, which is code again.
-Ptr skipLineComment(Ptr p, Ptr end)
-{
-    while (p < end && *p != u'\r' && *p != u'\n')
-        ++p;
-    return p;
-}
-
-// Past the closing "*/", or to the end of an unclosed comment.
-Ptr skipBlockComment(Ptr p, Ptr end)
-{
-    for (; p < end; ++p) {
-        if (*p == u'*' && p + 1 < end && p[1] == u'/')
-            return p + 2;
-    }
-    return end;
-}
-
-// A backslash and the character it escapes.
-Ptr afterEscape(Ptr p, Ptr end)
-{
-    return end - p > 2 ? p + 2 : end;
-}
-
-bool isLineEnd(char16_t c)
-{
-    return c == u'\r' || c == u'\n';
-}
-
-// Past the closing quote. A literal left open ends at its line end, as javac's
-// error does, so that the next lines are scanned as code; a backslash does not
-// carry it over the line end.
-Ptr skipQuoted(Ptr p, Ptr end, char16_t quote)
-{
-    while (p < end) {
-        const char16_t c = *p;
-        if (c == u'\\' && p + 1 < end && isLineEnd(p[1]))
-            return p + 1;
-        if (c == u'\\')
-            p = afterEscape(p, end);
-        else if (c == quote)
-            return p + 1;
-        else if (isLineEnd(c))
-            return p;
-        else
-            ++p;
-    }
-    return end;
-}
-
-// Past the closing """; escapes as in strings, line ends included.
-Ptr skipTextBlock(Ptr p, Ptr end)
-{
-    while (p < end) {
-        if (*p == u'\\')
-            p = afterEscape(p, end);
-        else if (*p == u'"' && p + 2 < end && p[1] == u'"' && p[2] == u'"')
-            return p + 3;
-        else
-            ++p;
-    }
-    return end;
-}
 
 constexpr JavaCharRange kJavaChars[] = {
 #include "javachars.inc"
@@ -275,17 +214,17 @@ private:
     {
         const qint64 left = m_end - p;
         if (left > 1 && p[1] == u'/')
-            return skipLineComment(p + 2, m_end);
+            return javasource::pastLineComment(p + 2, m_end);
         if (left > 1 && p[1] == u'*')
-            return skipBlockComment(p + 2, m_end);
+            return javasource::pastBlockComment(p + 2, m_end);
         return p + 1;
     }
 
     Ptr afterLiteral(Ptr p) const
     {
         if (*p == u'"' && m_end - p > 2 && p[1] == u'"' && p[2] == u'"')
-            return skipTextBlock(p + 3, m_end);
-        return skipQuoted(p + 1, m_end, *p);
+            return javasource::pastTextBlock(p + 3, m_end);
+        return javasource::pastQuoted(p + 1, m_end, *p);
     }
 
     // javac reads \uXXXX (any number of u) as the character it names, anywhere.

@@ -1,5 +1,7 @@
 #include "programkind.h"
 
+#include "javasource.h"
+
 #include <QChar>
 #include <QList>
 #include <initializer_list>
@@ -25,52 +27,6 @@ bool isWordChar(char16_t c)
     return !QChar::isSpace(c);
 }
 
-bool isLineEnd(char16_t c)
-{
-    return c == u'\r' || c == u'\n';
-}
-
-Ptr pastLineComment(Ptr p, Ptr end)
-{
-    while (p < end && !isLineEnd(*p))
-        ++p;
-    return p;
-}
-
-Ptr pastBlockComment(Ptr p, Ptr end)
-{
-    for (; p + 1 < end; ++p) {
-        if (p[0] == u'*' && p[1] == u'/')
-            return p + 2;
-    }
-    return end;
-}
-
-// A string or character literal ends at its quote, or, left open, at its line end.
-Ptr pastQuoted(Ptr p, Ptr end, char16_t quote)
-{
-    while (p < end && !isLineEnd(*p)) {
-        if (*p == u'\\' && p + 1 < end && !isLineEnd(p[1]))
-            p += 2;
-        else if (*p++ == quote)
-            return p;
-    }
-    return p;
-}
-
-Ptr pastTextBlock(Ptr p, Ptr end)
-{
-    while (p < end) {
-        if (*p == u'\\' && p + 1 < end)
-            p += 2;
-        else if (end - p >= 3 && p[0] == u'"' && p[1] == u'"' && p[2] == u'"')
-            return p + 3;
-        else
-            ++p;
-    }
-    return end;
-}
-
 // The code's tokens down to the members of top-level classes: what lies inside a
 // method, an initializer or a nested class is dropped, but not its braces.
 QList<Token> outlineTokens(QStringView source)
@@ -86,13 +42,13 @@ QList<Token> outlineTokens(QStringView source)
         const char16_t c = *p;
         const char16_t next = p + 1 < end ? p[1] : 0;
         if (c == u'/' && next == u'/') {
-            p = pastLineComment(p + 2, end);
+            p = javasource::pastLineComment(p + 2, end);
         } else if (c == u'/' && next == u'*') {
-            p = pastBlockComment(p + 2, end);
+            p = javasource::pastBlockComment(p + 2, end);
         } else if (c == u'"' && next == u'"' && p + 2 < end && p[2] == u'"') {
-            p = pastTextBlock(p + 3, end);
+            p = javasource::pastTextBlock(p + 3, end);
         } else if (c == u'"' || c == u'\'') {
-            p = pastQuoted(p + 1, end, c);
+            p = javasource::pastQuoted(p + 1, end, c);
         } else if (QChar::isSpace(c)) {
             ++p;
         } else if (isWordChar(c)) {
