@@ -76,11 +76,16 @@ void ScriptRunner::sendLine(const QString &line)
         return;
     // Shown when the program gets it: javac's output must stay whole in the log.
     if (javaProgram_ && started_) {
-        emit message(Kind::Input, line);
-        process_->write(line.toUtf8() + '\n');
+        deliver(line);
     } else {
         pendingInput_.append(line);
     }
+}
+
+void ScriptRunner::deliver(const QString &line)
+{
+    emit message(Kind::Input, line);
+    process_->write(line.toUtf8() + '\n');
 }
 
 void ScriptRunner::endInput()
@@ -204,10 +209,8 @@ void ScriptRunner::runProgram(const ScriptStep &step)
 void ScriptRunner::programStarted()
 {
     started_ = true;
-    for (const QString &line : std::as_const(pendingInput_)) {
-        emit message(Kind::Input, line);
-        process_->write(line.toUtf8() + '\n');
-    }
+    for (const QString &line : std::as_const(pendingInput_))
+        deliver(line);
     pendingInput_.clear();
     if (inputEnded_)
         process_->closeWriteChannel();
@@ -298,11 +301,7 @@ void ScriptRunner::refuseTheRest()
 {
     // The viewer would show the class of an earlier compile, or none; java would run
     // an earlier program.
-    bool program = false;
-    for (qsizetype i = next_; i < steps_.size(); ++i)
-        program = program || (steps_[i].kind == ScriptStep::Kind::Run &&
-                              isJavaProgram(programWord(steps_[i].line)));
-    emit message(Kind::Failure, program
+    emit message(Kind::Failure, javaLineAhead()
                                     ? tr("コンパイルエラーがあるため、プログラムは実行しません。")
                                     : tr("コンパイルエラーがあるため、アプレットは表示しません。"));
     next_ = steps_.size();

@@ -63,6 +63,8 @@ private:
     void runNext();
     void runProgram(const ScriptStep &step);
     void programStarted();
+    // Shows a typed line and hands it to the running program.
+    void deliver(const QString &line);
     void readOutput();
     void readErrors();
     void programFinished(int exitCode, QProcess::ExitStatus status);
