@@ -38,13 +38,19 @@ struct Header
     Diagnostic::Kind kind;
 };
 
-// What follows "<file>.java:<line>: " in English or Japanese.
-Diagnostic::Kind kindOf(QStringView message)
+// A warning or a note, in English or Japanese: what follows "<file>.java:<line>: ",
+// or a line of its own.
+bool isRemark(QStringView message)
 {
     for (QStringView word : {u"warning:", u"Note:", u"警告:", u"ノート:"})
         if (message.startsWith(word))
-            return Diagnostic::Kind::Warning;
-    return Diagnostic::Kind::Error;
+            return true;
+    return false;
+}
+
+Diagnostic::Kind kindOf(QStringView message)
+{
+    return isRemark(message) ? Diagnostic::Kind::Warning : Diagnostic::Kind::Error;
 }
 
 // "<file>.java:<digits>: ..." at the very start of the line.
@@ -161,12 +167,8 @@ QList<std::pair<qsizetype, qsizetype>> remarkLines(QStringView output)
 {
     QList<std::pair<qsizetype, qsizetype>> found;
     for (const Line &line : splitLines(output)) {
-        for (QStringView word : {u"warning:", u"Note:", u"警告:", u"ノート:"}) {
-            if (line.text.startsWith(word)) {
-                found.append({line.start, line.text.size()});
-                break;
-            }
-        }
+        if (isRemark(line.text))
+            found.append({line.start, line.text.size()});
     }
     return found;
 }
