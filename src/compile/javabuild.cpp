@@ -5,8 +5,8 @@
 #include "core/editorstate.h"
 #include "core/numbers.h"
 #include "form4.h"
-#include "pagekeeper.h"
 #include "jdkenvironment.h"
+#include "pagekeeper.h"
 #include "platform/commondialog.h"
 #include "platform/msgbox.h"
 #include "platform/programstarter.h"
@@ -285,28 +285,6 @@ void JavaBuild::runapplet()
     startScript(rootedFolder(m_state.sdir, m_style));
 }
 
-namespace {
-
-const QString kViewerJar = QStringLiteral("rukoviewer.jar");
-const QString kApiJar = QStringLiteral("applet-api.jar");
-
-// The JDK of the chosen javac and the folder of our jars; either may be empty.
-struct Jdk
-{
-    QString home;
-    QString jars;
-};
-
-Jdk jdkOf(const QString &jdir, const QString &vdir)
-{
-    const QString home = jdkHome(jdir);
-    return {home, home.isEmpty()
-                      ? QString()
-                      : findViewerJarFolder(vdir, QCoreApplication::applicationDirPath())};
-}
-
-} // namespace
-
 void JavaBuild::setAppletApiProbe(AppletApiProbe probe, int timeoutMillis)
 {
     m_apiCheck = std::make_unique<AppletApiCheck>(std::move(probe), timeoutMillis);
@@ -316,9 +294,9 @@ void JavaBuild::setAppletApiProbe(AppletApiProbe probe, int timeoutMillis)
 
 void JavaBuild::askAboutJdk()
 {
-    const Jdk jdk = jdkOf(m_state.jdir, m_state.vdir);
-    if (!jdk.jars.isEmpty())
-        m_apiCheck->ask(jdk.home, jdk.jars + QLatin1Char('/') + kViewerJar);
+    const JdkTools jdk = jdkTools(m_state.jdir, m_state.vdir);
+    if (!jdk.viewerJar.isEmpty())
+        m_apiCheck->ask(jdk.home, jdk.viewerJar);
 }
 
 void JavaBuild::startScript(const QString &folder)
@@ -329,10 +307,10 @@ void JavaBuild::startScript(const QString &folder)
                 m_documentEncoding ? m_documentEncoding() : TextEncoding::System};
     // Starting java here to ask would freeze the editor: the start waits for the
     // answer instead, and only the newest start waits.
-    const Jdk jdk = jdkOf(start.jdir, start.vdir);
-    if (!jdk.jars.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Unknown) {
+    const JdkTools jdk = jdkTools(start.jdir, start.vdir);
+    if (!jdk.viewerJar.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Unknown) {
         m_waiting = std::move(start);
-        m_apiCheck->ask(jdk.home, jdk.jars + QLatin1Char('/') + kViewerJar);
+        m_apiCheck->ask(jdk.home, jdk.viewerJar);
         startIfAnswered();
         return;
     }
@@ -344,9 +322,9 @@ void JavaBuild::startIfAnswered()
 {
     if (!m_waiting)
         return;
-    const Jdk jdk = jdkOf(m_waiting->jdir, m_waiting->vdir);
+    const JdkTools jdk = jdkTools(m_waiting->jdir, m_waiting->vdir);
     // An answer, or a probe that ended without one: either way the start goes on.
-    if (!jdk.jars.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Unknown &&
+    if (!jdk.viewerJar.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Unknown &&
         m_apiCheck->asking(jdk.home))
         return;
     const Start start = std::move(*m_waiting);
@@ -360,9 +338,9 @@ void JavaBuild::launch(const Start &start)
     if (m_environmentHook)
         m_environmentHook(environment);
     // The chosen JDK runs the applet too, with our Applet API where it has none.
-    const Jdk jdk = jdkOf(start.jdir, start.vdir);
-    const bool ours = !jdk.jars.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Absent;
-    addJdkVariables(environment, jdk.home, ours ? jdk.jars + QLatin1Char('/') + kApiJar : QString(),
+    const JdkTools jdk = jdkTools(start.jdir, start.vdir);
+    const bool ours = !jdk.viewerJar.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Absent;
+    addJdkVariables(environment, jdk.home, ours ? jdk.appletApiJar : QString(),
                     javaCharsetName(start.encoding));
     environment.insert(QString::fromLatin1(kPageEncodingVariable),
                        javaCharsetName(TextEncoding::System));

@@ -1,5 +1,6 @@
 #include "jdkenvironment.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@ namespace {
 
 const QString kJavacOptions = QStringLiteral("JDK_JAVAC_OPTIONS");
 const QString kApiJar = QStringLiteral("applet-api.jar");
+const QString kViewerJar = QStringLiteral("rukoviewer.jar");
 // The viewer's answer when java has no Applet API.
 constexpr int kNoAppletApi = 3;
 
@@ -94,6 +96,20 @@ QString findViewerJarFolder(const QString &vdir, const QString &programDir)
             return QFileInfo(folder).absoluteFilePath();
     }
     return {};
+}
+
+JdkTools jdkTools(const QString &jdir, const QString &vdir)
+{
+    JdkTools tools;
+    tools.home = jdkHome(jdir);
+    if (tools.home.isEmpty())
+        return tools;
+    const QString jars = findViewerJarFolder(vdir, QCoreApplication::applicationDirPath());
+    if (!jars.isEmpty()) {
+        tools.viewerJar = jars + QLatin1Char('/') + kViewerJar;
+        tools.appletApiJar = jars + QLatin1Char('/') + kApiJar;
+    }
+    return tools;
 }
 
 AppletApi appletApiByRelease(const QString &home)

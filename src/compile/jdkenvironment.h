@@ -39,6 +39,16 @@ inline constexpr int kFirstJdkWithoutAppletApi = 26;
 QStringList viewerJarCandidates(const QString &vdir, const QString &programDir);
 QString findViewerJarFolder(const QString &vdir, const QString &programDir);
 
+// The JDK of the chosen javac and our jars for it (the viewer's, to ask through, and
+// our Applet API): the jars are empty where the JDK or the jars are not found.
+struct JdkTools
+{
+    QString home;
+    QString viewerJar;
+    QString appletApiJar;
+};
+JdkTools jdkTools(const QString &jdir, const QString &vdir);
+
 enum class AppletApi { Present, Absent, Unknown };
 
 // What the release file tells: JDK 26 and later have no Applet API; a JDK without a
