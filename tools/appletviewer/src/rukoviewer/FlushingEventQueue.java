@@ -28,6 +28,7 @@ final class FlushingEventQueue extends EventQueue
     static boolean drawsOnScreen(AWTEvent event)
     {
         int id = event.getID();
-        return id == PaintEvent.PAINT || id == PaintEvent.UPDATE || event instanceof InvocationEvent;
+        return id == PaintEvent.PAINT || id == PaintEvent.UPDATE ||
+            event instanceof InvocationEvent;
     }
 }

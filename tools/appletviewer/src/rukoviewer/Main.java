@@ -50,8 +50,8 @@ public final class Main
 
     /**
      * The editor's scale as a value for sun.java2d.uiScale; null for none, or one that is not a
-     * positive number up to MAX_SCALE. Java on X11 takes whole scales only and would cut 1.5 down to 1, so there
-     * it is rounded to the nearest whole one.
+     * positive number up to MAX_SCALE. Java on X11 takes whole scales only and would cut 1.5
+     * down to 1, so there it is rounded to the nearest whole one.
      */
     static String uiScale(String editors, boolean wholeOnly)
     {
