@@ -2074,6 +2074,8 @@ void TstCompile::editorPlaceForTheViewer()
     const QRect frame = rect("RUKOJAVA_EDITOR_FRAME");
     const QRect text = rect("RUKOJAVA_EDITOR_TEXT");
     const QWidget *text1 = e.form->text1Box().widget();
+    // Physical pixels, which at a ratio of 1 are Qt's own.
+    QCOMPARE(env.value("RUKOJAVA_EDITOR_SCALE"), QStringLiteral("1"));
     QCOMPARE(frame, e.form->frameGeometry());
     QCOMPARE(frame.topLeft(), QPoint(140, 90));
     QCOMPARE(text, QRect(text1->mapToGlobal(QPoint(0, 0)), text1->size()));

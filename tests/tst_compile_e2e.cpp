@@ -358,6 +358,7 @@ private slots:
     void japaneseAppletInEachEncoding();
     void programReadsTheConsoleInput();
     void fromAnExceptionToItsLine();
+    void viewerBesideTheScaledEditor();
 
 private:
     QString imageWithoutAppletApi(QString *whyNot);
@@ -803,6 +804,96 @@ void TstCompileE2e::fromAnExceptionToItsLine()
                        .arg(typed)),
         20000);
     QVERIFY(form.statusBar1()->panel(3)->text().startsWith(QStringLiteral("7 行 ")));
+}
+
+// What xwininfo says of a window: "x,y wxh" at its absolute place, and its children.
+QString xwindow(const QString &xwininfo, const QString &id, QString *tree = nullptr)
+{
+    QString info;
+    if (!run(xwininfo, {QStringLiteral("-id"), id}, &info) ||
+        (tree && !run(xwininfo, {QStringLiteral("-id"), id, QStringLiteral("-tree")}, tree)))
+        return QString();
+    auto value = [&](const char *name) {
+        const QRegularExpression re(QStringLiteral("^\\s*%1:\\s*(-?\\d+)").arg(name),
+                                    QRegularExpression::MultilineOption);
+        return re.match(info).captured(1);
+    };
+    return QStringLiteral("%1,%2 %3x%4")
+        .arg(value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"),
+             value("Height"));
+}
+
+// The viewer's window as the X server has it: "x,y" and the size of the applet's own X
+// window; empty while there is none.
+QString viewerOnX(const QString &xwininfo)
+{
+    QString roots;
+    if (!run(xwininfo, {QStringLiteral("-root"), QStringLiteral("-tree")}, &roots))
+        return QString();
+    const QString id =
+        QRegularExpression(QStringLiteral("(0x[0-9a-f]+) \"Applet Viewer: Hello.class\""))
+            .match(roots)
+            .captured(1);
+    QString tree;
+    const QString window = id.isEmpty() ? QString() : xwindow(xwininfo, id, &tree);
+    const QString applet =
+        QRegularExpression(QStringLiteral("XPanelPeer\".*\\s(\\d+x\\d+)\\+0\\+0\\s"))
+            .match(tree)
+            .captured(1);
+    return window.isEmpty() || applet.isEmpty() ? QString()
+                                                : window.section(u' ', 0, 0) + " " + applet;
+}
+
+// The viewer at the editor's scale, right of its frame, as the X server shows them. Its own
+// ctest entry runs it at QT_SCALE_FACTOR=2 on a 3200x2000 screen with the editor on X too.
+void TstCompileE2e::viewerBesideTheScaledEditor()
+{
+    const JdkLocation jdk = findJdk();
+    if (jdk.javacDir.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+    if (xwininfo.isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("Needs xwininfo and an X display to see the viewer's window.");
+    if (!QFileInfo(m_viewer + "/rukoviewer.jar").isFile())
+        QSKIP("The viewer was not built.");
+
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("marker.txt");
+    JdkEditor editor(dir, jdk.javacDir, m_viewer);
+    editor.dialogs.fileAnswers = {dir.filePath("Hello.java")};
+    Form1 &form = *editor.window;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.move(100, 60);
+    form.resize(700, 500);
+    const qreal ratio = form.devicePixelRatioF();
+    QRect frame(form.frameGeometry().topLeft() * ratio, form.frameGeometry().size() * ratio);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        // Where the X server has the editor: the physical rule is checked against it.
+        const QString id = QString::number(form.winId());
+        QTRY_COMPARE_WITH_TIMEOUT(xwindow(xwininfo, id),
+                                  QStringLiteral("%1,%2 %3x%4")
+                                      .arg(frame.x())
+                                      .arg(frame.y())
+                                      .arg(frame.width())
+                                      .arg(frame.height()),
+                                  10000);
+    }
+    form.text1().setText(appletSource(marker));
+    form.action(QStringLiteral("comp"))->trigger();
+    QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
+    QTRY_COMPARE_WITH_TIMEOUT(editor.starter.calls.size(), 1, 15000);
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(marker), readBytes(editor.starter.log).constData(),
+                              120000);
+    // Java scales by whole factors; 300x200 becomes 600x400 at 2.
+    const int scale = qMax(1, qRound(ratio));
+    QTRY_COMPARE_WITH_TIMEOUT(viewerOnX(xwininfo),
+                              QStringLiteral("%1,%2 %3x%4")
+                                  .arg(frame.right() + 1)
+                                  .arg(frame.y())
+                                  .arg(300 * scale)
+                                  .arg(200 * scale),
+                              30000);
 }
 
 QTEST_MAIN(TstCompileE2e)

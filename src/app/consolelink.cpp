@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRect>
+#include <QScreen>
 #include <QTextBlock>
 
 namespace ruko {
@@ -26,13 +27,21 @@ ConsoleLink::~ConsoleLink() = default;
 
 namespace {
 
-// Read by the viewer: the editor's frame and its text area, "x,y,w,h" in screen pixels.
+// Read by the viewer: the editor's frame and its text area, "x,y,w,h" in physical screen
+// pixels, and its device pixel ratio, by which the viewer scales the applet.
 const QString kEditorFrameVariable = QStringLiteral("RUKOJAVA_EDITOR_FRAME");
 const QString kEditorTextVariable = QStringLiteral("RUKOJAVA_EDITOR_TEXT");
+const QString kEditorScaleVariable = QStringLiteral("RUKOJAVA_EDITOR_SCALE");
 
-QString rectText(const QRect &r)
+// Qt keeps a screen's top left where it is and scales the rest by the ratio.
+QString physicalRectText(const QRect &r, QPoint screenOrigin, qreal ratio)
 {
-    return QStringLiteral("%1,%2,%3,%4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
+    const QPoint topLeft = screenOrigin + (r.topLeft() - screenOrigin) * ratio;
+    return QStringLiteral("%1,%2,%3,%4")
+        .arg(topLeft.x())
+        .arg(topLeft.y())
+        .arg(qRound(r.width() * ratio))
+        .arg(qRound(r.height() * ratio));
 }
 
 } // namespace
@@ -40,9 +49,16 @@ QString rectText(const QRect &r)
 void ConsoleLink::prepareConsole(QProcessEnvironment &environment)
 {
     // The viewer opens its window beside the editor, never over its menus.
-    environment.insert(kEditorFrameVariable, rectText(m_window->frameGeometry()));
-    environment.insert(kEditorTextVariable,
-                       rectText(QRect(m_editor->mapToGlobal(QPoint(0, 0)), m_editor->size())));
+    const qreal ratio = m_window->devicePixelRatioF();
+    const QScreen *screen = m_window->screen();
+    const QPoint origin = screen ? screen->geometry().topLeft() : QPoint();
+    environment.insert(kEditorFrameVariable,
+                       physicalRectText(m_window->frameGeometry(), origin, ratio));
+    environment.insert(
+        kEditorTextVariable,
+        physicalRectText(QRect(m_editor->mapToGlobal(QPoint(0, 0)), m_editor->size()), origin,
+                         ratio));
+    environment.insert(kEditorScaleVariable, QString::number(ratio));
     const qint64 id = ++m_lastConsole;
     m_preparedConsole = id;
     if (!m_listening)

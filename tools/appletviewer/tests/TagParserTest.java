@@ -97,14 +97,25 @@ public final class TagParserTest
     {
         int failures = 0;
 
-        // A million '&' in a value: read in one pass, whatever the JIT has warmed up.
+        // Values are read in one pass: each character looked at once, and from an '&' at most
+        // an entity's length ahead for its ';'. A search to the value's end would look at 2e8
+        // characters here, and for ever at the million below.
+        for (String value : new String[] {"&".repeat(20_000) + "&amp;", "&#".repeat(10_000)}) {
+            long[] looked = {0};
+            TagParser.decodeEntities(value, looked);
+            long bound = (long)(TagParser.MAX_ENTITY + 1) * value.length();
+            failures += check(value.length() + " characters looked at " + looked[0] +
+                                  " times, at most " + bound,
+                              looked[0] >= value.length() && looked[0] <= bound, true);
+        }
+        long[] looked = {0};
+        TagParser.decodeEntities("a&lt;b&amp;c", looked);
+        failures += check("characters looked at in a&lt;b&amp;c", looked[0], 12);
+        // A million '&' in a value, decoded.
         String amps = "&".repeat(1_000_000);
-        long start = System.nanoTime();
         List<AppletTag> tags =
             TagParser.parse("<applet code=A><param name=p value=\"" + amps + "&amp;\"></applet>");
-        long millis = (System.nanoTime() - start) / 1_000_000;
         failures += check("1M '&' decoded", tags.get(0).parameter("p").equals(amps + "&"), true);
-        failures += check("1M '&' in well under a second (" + millis + " ms)", millis < 500, true);
         failures += check("longest entity", TagParser.decodeEntities("&#x10FFFF;&#x110000;"),
                           new String(Character.toChars(0x10FFFF)) + "&#x110000;");
 
@@ -294,6 +305,52 @@ public final class TagParserTest
                                       window.height > screen.height,
                                   true);
             }
+        }
+
+        // Java's units at scale 2 on a 3200x2000 screen; the editor's rectangles in physical
+        // pixels. name, window, frame, text, scale, expected place in Java's units
+        Rectangle half = new Rectangle(0, 0, 1600, 1000);
+        Dimension applet = new Dimension(300, 219);
+        Object[][] scaled = {
+            {"right of the frame", applet, new Rectangle(200, 120, 1400, 1000),
+             new Rectangle(216, 300, 1368, 800), 2.0, new Point(800, 60)},
+            {"right of an odd edge, never over it", applet, new Rectangle(201, 121, 1400, 1000),
+             new Rectangle(217, 301, 1368, 800), 2.0, new Point(801, 61)},
+            {"over the text of a maximised editor", applet, new Rectangle(0, 0, 3200, 2000),
+             new Rectangle(16, 220, 3168, 1760), 2.0, new Point(8, 110)},
+            {"below the frame", applet, new Rectangle(100, 60, 2800, 1200),
+             new Rectangle(116, 240, 2768, 900), 2.0, new Point(50, 630)},
+            {"at the screen's right edge", applet, new Rectangle(0, 0, 2600, 1000),
+             new Rectangle(16, 220, 2568, 700), 2.0, new Point(1300, 0)},
+            {"at 1.5, right of the frame", new Dimension(100, 100),
+             new Rectangle(0, 0, 1349, 600), new Rectangle(10, 100, 1300, 400), 1.5,
+             new Point(900, 0)},
+            {"at 1, as without a scale", new Dimension(316, 250), new Rectangle(100, 60, 600, 500),
+             new Rectangle(108, 150, 584, 380), 1.0, new Point(700, 60)},
+            {"no frame", applet, null, new Rectangle(16, 220, 3168, 1760), 2.0, null},
+        };
+        for (Object[] row : scaled) {
+            Dimension window = (Dimension)row[1];
+            double scale = (Double)row[4];
+            Rectangle units = scale == 1.5 ? new Rectangle(0, 0, 1000, 700)
+                              : scale == 1.0 ? screen : half;
+            Point got = Viewer.besideEditor(window, (Rectangle)row[2], (Rectangle)row[3], units,
+                                            scale);
+            failures += check("beside the scaled editor: " + row[0], got, row[5]);
+        }
+
+        // The editor's device pixel ratio as Java's scale. name, the editor's, whole scales
+        // only, the scale given to Java
+        String[][] scales = {
+            {"2", "true", "2"},       {" 2 ", "true", "2"},       {"1.5", "true", "2"},
+            {"1.25", "true", "1"},    {"0.4", "true", "1"},       {"1.5", "false", "1.5"},
+            {"16", "true", "16"},     {"17", "true", null},       {"0", "true", null},
+            {"-2", "true", null},     {"NaN", "true", null},      {"Infinity", "false", null},
+            {"2x", "true", null},     {"", "true", null},         {null, "true", null},
+        };
+        for (String[] row : scales) {
+            failures += check("ui scale for " + row[0] + (row[1].equals("true") ? "" : " (any)"),
+                              Main.uiScale(row[0], Boolean.parseBoolean(row[1])), row[2]);
         }
         return failures;
     }

@@ -118,7 +118,9 @@ final class AppletWindow extends Frame implements AppletStub, AppletContext
         pack();
         Rectangle screen =
             GraphicsEnvironment.getLocalGraphicsEnvironment().getMaximumWindowBounds();
-        Point beside = index == 0 ? Viewer.firstPlace(getSize(), screen) : null;
+        // Java's units on this screen are this many physical pixels (sun.java2d.uiScale).
+        double scale = getGraphicsConfiguration().getDefaultTransform().getScaleX();
+        Point beside = index == 0 ? Viewer.firstPlace(getSize(), screen, scale) : null;
         setLocation(beside != null ? beside : Viewer.place(index, getSize(), screen));
         setVisible(true);
         lifecycle = new Thread(group, () -> live(size), "applet " + label());

@@ -42,8 +42,48 @@ public final class Main
                        "java.desktop/java.applet=ALL-UNNAMED");
     }
 
+    /** The editor's device pixel ratio: the viewer's windows are scaled as the editor's are. */
+    static final String EDITOR_SCALE = "RUKOJAVA_EDITOR_SCALE";
+    static final String UI_SCALE = "sun.java2d.uiScale";
+    // No screen is scaled further; a larger value is a mistake, not a wish for vast windows.
+    static final double MAX_SCALE = 16;
+
+    /**
+     * The editor's scale as a value for sun.java2d.uiScale; null for none, or one that is not a
+     * positive number up to MAX_SCALE. Java on X11 takes whole scales only and would cut 1.5
+     * down to 1, so there it is rounded to the nearest whole one.
+     */
+    static String uiScale(String editors, boolean wholeOnly)
+    {
+        if (editors == null) {
+            return null;
+        }
+        double scale;
+        try {
+            scale = Double.parseDouble(editors.trim());
+        } catch (NumberFormatException e) {
+            return null;
+        }
+        if (!(scale > 0 && scale <= MAX_SCALE)) {
+            return null;
+        }
+        if (!wholeOnly) {
+            return String.valueOf(scale);
+        }
+        return String.valueOf(Math.max(1, Math.round(scale)));
+    }
+
     public static void main(String[] args)
     {
+        // Read once, when AWT starts: before any window. One given with -J wins.
+        if (System.getProperty(UI_SCALE) == null) {
+            String os = System.getProperty("os.name", "");
+            String scale = uiScale(System.getenv(EDITOR_SCALE),
+                                   !os.startsWith("Windows") && !os.startsWith("Mac"));
+            if (scale != null) {
+                System.setProperty(UI_SCALE, scale);
+            }
+        }
         String encoding = null;
         List<String> pages = new ArrayList<>();
         for (int i = 0; i < args.length; i++) {

@@ -140,22 +140,28 @@ final class TagParser
         }
     }
 
-    private static final int MAX_ENTITY = 10; // from '&' to ';'
+    static final int MAX_ENTITY = 10; // from '&' to ';'
 
-    static String decodeEntities(String s)
+    static String decodeEntities(String s) { return decodeEntities(s, null); }
+
+    /** As decodeEntities(s), adding to looked[0] how many characters it looked at. */
+    static String decodeEntities(String s, long[] looked)
     {
         if (s.indexOf('&') < 0) {
             return s;
         }
         StringBuilder out = new StringBuilder(s.length());
+        long steps = 0;
         int i = 0;
         while (i < s.length()) {
             char c = s.charAt(i);
+            steps++;
             // The longest entity read is "&#x10FFFF;": look no further for its ';', so that a
             // value of many '&' costs its length, not its length squared.
             int semi = -1;
             if (c == '&') {
                 for (int j = i + 1; j < s.length() && j - i <= MAX_ENTITY; j++) {
+                    steps++;
                     if (s.charAt(j) == ';') {
                         semi = j;
                         break;
@@ -173,6 +179,9 @@ final class TagParser
             }
             out.append(c);
             i++;
+        }
+        if (looked != null) {
+            looked[0] += steps;
         }
         return out.toString();
     }

@@ -5,6 +5,7 @@ import java.awt.EventQueue;
 import java.awt.GraphicsEnvironment;
 import java.awt.Point;
 import java.awt.Rectangle;
+import java.awt.Toolkit;
 import java.io.ByteArrayOutputStream;
 import java.io.IOException;
 import java.io.InputStream;
@@ -50,7 +51,7 @@ final class Viewer
     /** The charset the editor wrote the page in, named in the environment. */
     static final String PAGE_ENCODING = "RUKOJAVA_PAGE_ENCODING";
 
-    /** The editor's outer frame and its text area, "x,y,w,h" in screen pixels each. */
+    /** The editor's outer frame and its text area, "x,y,w,h" in physical screen pixels each. */
     static final String EDITOR_FRAME = "RUKOJAVA_EDITOR_FRAME";
     static final String EDITOR_TEXT = "RUKOJAVA_EDITOR_TEXT";
 
@@ -143,6 +144,7 @@ final class Viewer
             return 1;
         }
         Thread.setDefaultUncaughtExceptionHandler(Viewer::uncaught);
+        Toolkit.getDefaultToolkit().getSystemEventQueue().push(new FlushingEventQueue());
         try {
             // Only the windows are made here: each applet loads and runs on a thread of its own.
             EventQueue.invokeAndWait(() -> {
@@ -354,11 +356,40 @@ final class Viewer
         return new Point(clamp(text.x, screen.x, lastX), clamp(text.y, screen.y, lastY));
     }
 
+    /**
+     * besideEditor for a window and screen in Java's own units, which are `scale` physical
+     * pixels each, and the editor's rectangles in physical pixels; the place in Java's units.
+     * A place between two units goes to the next one, so that the window never covers the
+     * editor's edge, yet stays whole on the screen.
+     */
+    static Point besideEditor(Dimension window, Rectangle frame, Rectangle text, Rectangle screen,
+                              double scale)
+    {
+        Point at = besideEditor(new Dimension(physical(window.width, scale),
+                                              physical(window.height, scale)),
+                                frame, text,
+                                new Rectangle(physical(screen.x, scale), physical(screen.y, scale),
+                                              physical(screen.width, scale),
+                                              physical(screen.height, scale)));
+        if (at == null) {
+            return null;
+        }
+        return new Point(clamp((int)Math.ceil(at.x / scale), screen.x,
+                               screen.x + screen.width - window.width),
+                         clamp((int)Math.ceil(at.y / scale), screen.y,
+                               screen.y + screen.height - window.height));
+    }
+
+    private static int physical(int units, double scale)
+    {
+        return (int)Math.round(units * scale);
+    }
+
     /** The first window's place beside the editor that started this viewer, if one did. */
-    static Point firstPlace(Dimension window, Rectangle screen)
+    static Point firstPlace(Dimension window, Rectangle screen, double scale)
     {
         return besideEditor(window, parseRect(System.getenv(EDITOR_FRAME)),
-                            parseRect(System.getenv(EDITOR_TEXT)), screen);
+                            parseRect(System.getenv(EDITOR_TEXT)), screen, scale);
     }
 
     static URL toUrl(String name) throws IOException, URISyntaxException
