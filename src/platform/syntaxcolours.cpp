@@ -1,0 +1,110 @@
+#include "syntaxcolours.h"
+
+#include "syntaxpalette.h"
+
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace ruko {
+
+using javalex::LineState;
+
+SyntaxColours::SyntaxColours(QPlainTextEdit *edit) : QObject(edit), m_edit(edit)
+{
+    m_starts.append(LineState::Code);
+    refresh();
+    connect(edit->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int) { contentsChanged(position); });
+    connect(edit, &QPlainTextEdit::updateRequest, this, [this] { colourVisible(); });
+}
+
+void SyntaxColours::setEnabled(bool on)
+{
+    if (on == m_enabled)
+        return;
+    m_enabled = on;
+    if (on)
+        colourVisible();
+    else
+        clearAll();
+}
+
+void SyntaxColours::refresh()
+{
+    const QPalette p = m_edit->palette();
+    m_palette = syntaxPalette(p.color(QPalette::Text), p.color(QPalette::Base));
+    colourVisible();
+}
+
+void SyntaxColours::contentsChanged(int position)
+{
+    // The lines above the change start as before; from its line on nothing is known.
+    const int block = m_edit->document()->findBlock(position).blockNumber();
+    if (block >= 0 && block + 1 < m_starts.size())
+        m_starts.resize(block + 1);
+}
+
+LineState SyntaxColours::startState(int blockNumber)
+{
+    if (blockNumber < m_starts.size())
+        return m_starts.at(blockNumber);
+    QTextBlock block = m_edit->document()->findBlockByNumber(int(m_starts.size()) - 1);
+    LineState state = m_starts.last();
+    while (block.isValid() && m_starts.size() <= blockNumber) {
+        state = javalex::lexLine(block.text(), state);
+        block = block.next();
+        if (!block.isValid())
+            break;
+        m_starts.append(state);
+    }
+    return blockNumber < m_starts.size() ? m_starts.at(blockNumber) : state;
+}
+
+void SyntaxColours::colourVisible()
+{
+    if (!m_enabled || m_busy || !m_edit->isVisible())
+        return;
+    QScopedValueRollback<bool> guard(m_busy, true);
+    const QWidget *viewport = m_edit->viewport();
+    QTextBlock block = m_edit->cursorForPosition(QPoint(0, 0)).block();
+    const int last = m_edit->cursorForPosition(QPoint(0, viewport->height())).blockNumber();
+    for (int n = block.blockNumber(); block.isValid() && n <= last + 1; block = block.next(), ++n)
+        colourBlock(block, startState(n));
+}
+
+void SyntaxColours::colourBlock(const QTextBlock &block, LineState start)
+{
+    QList<javalex::Span> spans;
+    javalex::lexLine(block.text(), start, &spans);
+    QList<QTextLayout::FormatRange> formats;
+    formats.reserve(spans.size());
+    for (const javalex::Span &s : spans) {
+        QTextLayout::FormatRange range;
+        range.start = int(s.start);
+        range.length = int(s.length);
+        range.format.setForeground(colourOf(m_palette, s.kind));
+        formats.append(range);
+    }
+    QTextLayout *layout = block.layout();
+    if (layout->formats() == formats)
+        return;
+    layout->setFormats(formats);
+    // Lays the block out again with its new formats; no change of the text is reported.
+    m_edit->document()->markContentsDirty(block.position(), block.length());
+}
+
+void SyntaxColours::clearAll()
+{
+    QScopedValueRollback<bool> guard(m_busy, true);
+    for (QTextBlock b = m_edit->document()->firstBlock(); b.isValid(); b = b.next()) {
+        if (!b.layout()->formats().isEmpty()) {
+            b.layout()->clearFormats();
+            m_edit->document()->markContentsDirty(b.position(), b.length());
+        }
+    }
+}
+
+} // namespace ruko
