@@ -373,10 +373,13 @@ void TstColours::commentOpenedByTyping()
     commit.setCommitString(u"/*"_qs);
     QCoreApplication::sendEvent(s.box.widget(), &commit);
     QTRY_COMPARE(shownColour(s.box, 2, 0), colourOf(palette, Kind::Comment));
+    QCOMPARE(shownColour(s.box, 1, 3), colourOf(palette, Kind::Comment));
     QCOMPARE(shownColour(s.box, 0, 0), colourOf(palette, Kind::Keyword));
     // Closing it again on the same line gives the lines below back to code.
     QTest::keyClicks(s.box.widget(), u"*/"_qs);
     QTRY_COMPARE(shownColour(s.box, 2, 0), colourOf(palette, Kind::Keyword));
+    QCOMPARE(shownColour(s.box, 1, 0), colourOf(palette, Kind::Comment));
+    QCOMPARE(shownColour(s.box, 1, 5), colourOf(palette, Kind::Keyword));
 }
 
 void TstColours::switchedOffLeavesPlainText()

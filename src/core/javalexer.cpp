@@ -303,6 +303,13 @@ bool isKeyword(QStringView word)
 
 LineState lexLine(QStringView line, LineState start, QList<Span> *spans)
 {
+    // Only these can change the state; most lines hold none of them.
+    if (!spans && !line.contains(u"\\u")) {
+        if ((start == LineState::Code && !line.contains(u"/*") && !line.contains(u"\"\"\"")) ||
+            (start == LineState::BlockComment && !line.contains(u"*/")) ||
+            (start == LineState::TextBlock && !line.contains(u"\"\"\"")))
+            return start;
+    }
     Decoded d;
     decode(line, d);
     return LineLexer(d, spans).run(start);

@@ -2,8 +2,12 @@
 
 #include "syntaxpalette.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QEvent>
+#include <QHash>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -18,7 +22,15 @@ SyntaxColours::SyntaxColours(QPlainTextEdit *edit) : QObject(edit), m_edit(edit)
     refresh();
     connect(edit->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int) { contentsChanged(position); });
-    connect(edit, &QPlainTextEdit::updateRequest, this, [this] { colourVisible(); });
+    // Coloured once a paint, just before the widget draws the blocks.
+    edit->viewport()->installEventFilter(this);
+}
+
+bool SyntaxColours::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_edit->viewport())
+        colourVisible();
+    return false;
 }
 
 void SyntaxColours::setEnabled(bool on)
@@ -26,8 +38,9 @@ void SyntaxColours::setEnabled(bool on)
     if (on == m_enabled)
         return;
     m_enabled = on;
+    m_shown.clear();
     if (on)
-        colourVisible();
+        m_edit->viewport()->update();
     else
         clearAll();
 }
@@ -35,8 +48,14 @@ void SyntaxColours::setEnabled(bool on)
 void SyntaxColours::refresh()
 {
     const QPalette p = m_edit->palette();
-    m_palette = syntaxPalette(p.color(QPalette::Text), p.color(QPalette::Base));
-    colourVisible();
+    const auto palette = syntaxPalette(p.color(QPalette::Text), p.color(QPalette::Base));
+    ++m_generation;
+    // Shared formats: the ranges of every block point at these, so comparing is cheap.
+    for (size_t i = 0; i < palette.size(); ++i) {
+        m_formats[i] = QTextCharFormat();
+        m_formats[i].setForeground(palette[i]);
+    }
+    m_edit->viewport()->update();
 }
 
 void SyntaxColours::contentsChanged(int position)
@@ -71,8 +90,17 @@ void SyntaxColours::colourVisible()
     const QWidget *viewport = m_edit->viewport();
     QTextBlock block = m_edit->cursorForPosition(QPoint(0, 0)).block();
     const int last = m_edit->cursorForPosition(QPoint(0, viewport->height())).blockNumber();
-    for (int n = block.blockNumber(); block.isValid() && n <= last + 1; block = block.next(), ++n)
-        colourBlock(block, startState(n));
+    // A block whose text (its revision), start state and colours are as at the last
+    // paint keeps its formats without being read again.
+    QHash<int, Coloured> shown;
+    for (int n = block.blockNumber(); block.isValid() && n <= last + 1; block = block.next(), ++n) {
+        const Coloured now{block.revision(), startState(n), m_generation};
+        const auto before = m_shown.constFind(block.fragmentIndex());
+        if (before == m_shown.cend() || !(*before == now))
+            colourBlock(block, now.start);
+        shown.insert(block.fragmentIndex(), now);
+    }
+    m_shown = std::move(shown);
 }
 
 void SyntaxColours::colourBlock(const QTextBlock &block, LineState start)
@@ -85,7 +113,7 @@ void SyntaxColours::colourBlock(const QTextBlock &block, LineState start)
         QTextLayout::FormatRange range;
         range.start = int(s.start);
         range.length = int(s.length);
-        range.format.setForeground(colourOf(m_palette, s.kind));
+        range.format = m_formats[size_t(s.kind)];
         formats.append(range);
     }
     QTextLayout *layout = block.layout();
@@ -93,6 +121,8 @@ void SyntaxColours::colourBlock(const QTextBlock &block, LineState start)
         return;
     layout->setFormats(formats);
     // Lays the block out again with its new formats; no change of the text is reported.
+    // The paint under way draws it: the layout's own request for one more is not needed.
+    const QSignalBlocker quiet(m_edit->document()->documentLayout());
     m_edit->document()->markContentsDirty(block.position(), block.length());
 }
 

@@ -3,8 +3,10 @@
 #include "core/javalexer.h"
 
 #include <QColor>
+#include <QHash>
 #include <QList>
 #include <QObject>
+#include <QTextCharFormat>
 #include <array>
 
 class QPlainTextEdit;
@@ -27,6 +29,9 @@ public:
     // The state the block's line starts in (for tests and the view).
     javalex::LineState startState(int blockNumber);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void contentsChanged(int position);
     void colourVisible();
@@ -36,7 +41,17 @@ private:
     QPlainTextEdit *m_edit;
     bool m_enabled = true;
     bool m_busy = false;
-    std::array<QColor, 6> m_palette;
+    std::array<QTextCharFormat, 6> m_formats;
+    struct Coloured
+    {
+        int revision = 0;
+        javalex::LineState start = javalex::LineState::Code;
+        int generation = 0;
+        bool operator==(const Coloured &) const = default;
+    };
+    int m_generation = 0;
+    // The blocks coloured at the last paint, by their place in the document's tree.
+    QHash<int, Coloured> m_shown;
     // Start states of blocks 0 .. size()-1; the rest are not known yet.
     QList<javalex::LineState> m_starts;
 };
