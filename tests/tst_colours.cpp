@@ -350,10 +350,15 @@ void TstColours::coloursWhatIsOnScreen()
     QTRY_COMPARE(shownColour(s.box, 4990, 1), colourOf(palette, Kind::Keyword));
     QCOMPARE(s.changes, 1);
 
+    // A new text in the same box is coloured afresh.
+    s.box.setText(u"int b;\r\n// c\r\n"_qs);
+    QTRY_COMPARE(shownColour(s.box, 1, 0), colourOf(palette, Kind::Comment));
+    QCOMPARE(shownColour(s.box, 0, 0), colourOf(palette, Kind::Keyword));
+
     // A new background gives readable colours at once.
     s.box.setBackColor(0x202020);
     const auto dark = syntaxPalette(QColor(0, 0x80, 0), QColor(0x20, 0x20, 0x20));
-    QTRY_COMPARE(shownColour(s.box, 4990, 1), colourOf(dark, Kind::Keyword));
+    QTRY_COMPARE(shownColour(s.box, 0, 0), colourOf(dark, Kind::Keyword));
 }
 
 // "/*" typed by the input method opens a comment over the lines below; a preedit does not.

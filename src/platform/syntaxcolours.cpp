@@ -4,7 +4,6 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
-#include <QHash>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
@@ -38,7 +37,6 @@ void SyntaxColours::setEnabled(bool on)
     if (on == m_enabled)
         return;
     m_enabled = on;
-    m_shown.clear();
     if (on)
         m_edit->viewport()->update();
     else
@@ -49,7 +47,6 @@ void SyntaxColours::refresh()
 {
     const QPalette p = m_edit->palette();
     const auto palette = syntaxPalette(p.color(QPalette::Text), p.color(QPalette::Base));
-    ++m_generation;
     // Shared formats: the ranges of every block point at these, so comparing is cheap.
     for (size_t i = 0; i < palette.size(); ++i) {
         m_formats[i] = QTextCharFormat();
@@ -90,17 +87,8 @@ void SyntaxColours::colourVisible()
     const QWidget *viewport = m_edit->viewport();
     QTextBlock block = m_edit->cursorForPosition(QPoint(0, 0)).block();
     const int last = m_edit->cursorForPosition(QPoint(0, viewport->height())).blockNumber();
-    // A block whose text (its revision), start state and colours are as at the last
-    // paint keeps its formats without being read again.
-    QHash<int, Coloured> shown;
-    for (int n = block.blockNumber(); block.isValid() && n <= last + 1; block = block.next(), ++n) {
-        const Coloured now{block.revision(), startState(n), m_generation};
-        const auto before = m_shown.constFind(block.fragmentIndex());
-        if (before == m_shown.cend() || !(*before == now))
-            colourBlock(block, now.start);
-        shown.insert(block.fragmentIndex(), now);
-    }
-    m_shown = std::move(shown);
+    for (int n = block.blockNumber(); block.isValid() && n <= last + 1; block = block.next(), ++n)
+        colourBlock(block, startState(n));
 }
 
 void SyntaxColours::colourBlock(const QTextBlock &block, LineState start)

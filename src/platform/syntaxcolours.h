@@ -3,7 +3,6 @@
 #include "core/javalexer.h"
 
 #include <QColor>
-#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QTextCharFormat>
@@ -42,16 +41,6 @@ private:
     bool m_enabled = true;
     bool m_busy = false;
     std::array<QTextCharFormat, 6> m_formats;
-    struct Coloured
-    {
-        int revision = 0;
-        javalex::LineState start = javalex::LineState::Code;
-        int generation = 0;
-        bool operator==(const Coloured &) const = default;
-    };
-    int m_generation = 0;
-    // The blocks coloured at the last paint, by their place in the document's tree.
-    QHash<int, Coloured> m_shown;
     // Start states of blocks 0 .. size()-1; the rest are not known yet.
     QList<javalex::LineState> m_starts;
 };
