@@ -247,6 +247,25 @@ long peakOfChild(const QString &self, bool coloured)
     return child.readAllStandardOutput().trimmed().toLong();
 }
 
+// Going to the end of a text just opened: the colours must first learn the state every
+// line starts in. Colours on over off.
+double jumpToEndColouredOverPlain(const QString &text)
+{
+    std::vector<double> coloured, plain;
+    for (int i = 0; i < 3; ++i) {
+        for (bool on : {true, false}) {
+            Editor e(on);
+            e.box.setText(text);
+            QCoreApplication::processEvents();
+            (on ? coloured : plain).push_back(timeMs([&] {
+                e.box.setSelStart(e.box.length());
+                e.box.widget()->viewport()->repaint();
+            }));
+        }
+    }
+    return median(coloured) / median(plain);
+}
+
 // Opening with the text's colours shown, over the same without them; both to the end
 // of the first paint.
 double openColouredOverPlain(const QString &path)
@@ -391,6 +410,7 @@ int main(int argc, char *argv[])
     }
     std::printf("open_10mb_over_setplaintext: %.2f\n", median(loads) / median(bare));
     std::printf("open_10mb_coloured_over_plain: %.2f\n", openColouredOverPlain(path));
+    std::printf("end_of_10mb_coloured_over_plain: %.2f\n", jumpToEndColouredOverPlain(big));
     {
         const QString self = QCoreApplication::applicationFilePath();
         const long coloured = peakOfChild(self, true);

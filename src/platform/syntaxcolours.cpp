@@ -3,11 +3,12 @@
 #include "syntaxpalette.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QEvent>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 
@@ -28,7 +29,7 @@ SyntaxColours::SyntaxColours(QPlainTextEdit *edit) : QObject(edit), m_edit(edit)
 bool SyntaxColours::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::Paint && watched == m_edit->viewport())
-        colourVisible();
+        colourVisible(static_cast<QPaintEvent *>(event)->region());
     return false;
 }
 
@@ -79,7 +80,7 @@ LineState SyntaxColours::startState(int blockNumber)
     return blockNumber < m_starts.size() ? m_starts.at(blockNumber) : state;
 }
 
-void SyntaxColours::colourVisible()
+void SyntaxColours::colourVisible(const QRegion &painting)
 {
     if (!m_enabled || m_busy || !m_edit->isVisible())
         return;
@@ -87,11 +88,19 @@ void SyntaxColours::colourVisible()
     const QWidget *viewport = m_edit->viewport();
     QTextBlock block = m_edit->cursorForPosition(QPoint(0, 0)).block();
     const int last = m_edit->cursorForPosition(QPoint(0, viewport->height())).blockNumber();
-    for (int n = block.blockNumber(); block.isValid() && n <= last + 1; block = block.next(), ++n)
-        colourBlock(block, startState(n));
+    for (int n = block.blockNumber(); block.isValid() && n <= last + 1; block = block.next(), ++n) {
+        if (!colourBlock(block, startState(n)))
+            continue;
+        // A line whose colours changed with an edit elsewhere ("/*" above it) may lie
+        // outside what this paint draws.
+        const QRect caret = m_edit->cursorRect(QTextCursor(block));
+        const QRect line(0, caret.top(), viewport->width(), caret.height());
+        if (painting.intersected(line) != QRegion(line))
+            m_edit->viewport()->update(line);
+    }
 }
 
-void SyntaxColours::colourBlock(const QTextBlock &block, LineState start)
+bool SyntaxColours::colourBlock(const QTextBlock &block, LineState start)
 {
     QList<javalex::Span> spans;
     javalex::lexLine(block.text(), start, &spans);
@@ -106,12 +115,13 @@ void SyntaxColours::colourBlock(const QTextBlock &block, LineState start)
     }
     QTextLayout *layout = block.layout();
     if (layout->formats() == formats)
-        return;
+        return false;
     layout->setFormats(formats);
     // Lays the block out again with its new formats; no change of the text is reported.
     // The paint under way draws it: the layout's own request for one more is not needed.
     const QSignalBlocker quiet(m_edit->document()->documentLayout());
     m_edit->document()->markContentsDirty(block.position(), block.length());
+    return true;
 }
 
 void SyntaxColours::clearAll()

@@ -9,6 +9,7 @@
 #include <array>
 
 class QPlainTextEdit;
+class QRegion;
 class QTextBlock;
 
 namespace ruko {
@@ -33,8 +34,9 @@ protected:
 
 private:
     void contentsChanged(int position);
-    void colourVisible();
-    void colourBlock(const QTextBlock &block, javalex::LineState start);
+    void colourVisible(const QRegion &painting);
+    // Whether the block's colours changed.
+    bool colourBlock(const QTextBlock &block, javalex::LineState start);
     void clearAll();
 
     QPlainTextEdit *m_edit;
