@@ -328,8 +328,15 @@ void TstColours::coloursWhatIsOnScreen()
 {
     ShownBox s;
     QString text = u"/* opened\r\n still */ int a = \"s\"; // c\r\n"_qs;
-    for (int i = 0; i < 5000; ++i)
-        text += u"\tint x = 1; // line\r\n"_qs;
+    for (int i = 2; i < 5000; ++i) {
+        // A comment far down, over the lines where the states are read in runs.
+        if (i == 4094)
+            text += u"/* far down\r\n"_qs;
+        else if (i == 4098)
+            text += u"still */ int y;\r\n"_qs;
+        else
+            text += u"\tint x = 1; // line\r\n"_qs;
+    }
     s.box.setText(text);
     const auto palette = syntaxPalette(QColor(0, 0x80, 0), Qt::white);
     QTRY_COMPARE(shownColour(s.box, 1, 10), colourOf(palette, Kind::Keyword));
@@ -349,6 +356,10 @@ void TstColours::coloursWhatIsOnScreen()
     s.box.setSelStart(s.box.length());
     QTRY_COMPARE(shownColour(s.box, 4990, 1), colourOf(palette, Kind::Keyword));
     QCOMPARE(s.changes, 1);
+    s.box.setSelStart(s.box.text().indexOf(u"/* far"_qs));
+    QTRY_COMPARE(shownColour(s.box, 4097, 1), colourOf(palette, Kind::Comment));
+    QCOMPARE(shownColour(s.box, 4098, 10), colourOf(palette, Kind::Keyword));
+    QCOMPARE(shownColour(s.box, 4099, 1), colourOf(palette, Kind::Keyword));
 
     // A new text in the same box is coloured afresh.
     s.box.setText(u"int b;\r\n// c\r\n"_qs);

@@ -66,18 +66,25 @@ void SyntaxColours::contentsChanged(int position)
 
 LineState SyntaxColours::startState(int blockNumber)
 {
-    if (blockNumber < m_starts.size())
-        return m_starts.at(blockNumber);
-    QTextBlock block = m_edit->document()->findBlockByNumber(int(m_starts.size()) - 1);
-    LineState state = m_starts.last();
-    while (block.isValid() && m_starts.size() <= blockNumber) {
-        state = javalex::lexLine(block.text(), state);
-        block = block.next();
-        if (!block.isValid())
-            break;
-        m_starts.append(state);
+    const QTextDocument *doc = m_edit->document();
+    blockNumber = qBound(0, blockNumber, doc->blockCount() - 1);
+    // Read in runs of lines: one copy of a run's text costs far less than one a line.
+    constexpr int kRun = 4096;
+    while (m_starts.size() <= blockNumber) {
+        const int from = int(m_starts.size()) - 1;
+        const int to = qMin(blockNumber, from + kRun); // the last block whose start is wanted
+        QTextCursor run(doc->findBlockByNumber(from));
+        const QTextBlock last = doc->findBlockByNumber(to - 1);
+        run.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
+        const QString text = run.selectedText();
+        LineState state = m_starts.last();
+        for (QStringView line : QStringView(text).split(QChar::ParagraphSeparator)) {
+            state = javalex::lexLine(line, state);
+            m_starts.append(state);
+        }
+        Q_ASSERT(m_starts.size() == to + 1);
     }
-    return blockNumber < m_starts.size() ? m_starts.at(blockNumber) : state;
+    return m_starts.at(blockNumber);
 }
 
 void SyntaxColours::colourVisible(const QRegion &painting)
