@@ -68,23 +68,17 @@ LineState SyntaxColours::startState(int blockNumber)
 {
     const QTextDocument *doc = m_edit->document();
     blockNumber = qBound(0, blockNumber, doc->blockCount() - 1);
-    // Read in runs of lines: one copy of a run's text costs far less than one a line.
-    constexpr int kRun = 4096;
-    while (m_starts.size() <= blockNumber) {
-        const int from = int(m_starts.size()) - 1;
-        const int to = qMin(blockNumber, from + kRun); // the last block whose start is wanted
-        QTextCursor run(doc->findBlockByNumber(from));
-        const QTextBlock last = doc->findBlockByNumber(to - 1);
-        run.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-        const QString text = run.selectedText();
-        LineState state = m_starts.last();
-        for (QStringView line : QStringView(text).split(QChar::ParagraphSeparator)) {
-            state = javalex::lexLine(line, state);
-            m_starts.append(state);
-        }
-        Q_ASSERT(m_starts.size() == to + 1);
+    if (blockNumber < m_starts.size())
+        return m_starts.at(blockNumber);
+    // Line by line: a copy of the whole text would be quicker far down a large text, but
+    // would add its size to the memory the text already takes.
+    LineState state = m_starts.last();
+    for (QTextBlock b = doc->findBlockByNumber(int(m_starts.size()) - 1);
+         m_starts.size() <= blockNumber; b = b.next()) {
+        state = javalex::lexLine(b.text(), state);
+        m_starts.append(state);
     }
-    return m_starts.at(blockNumber);
+    return state;
 }
 
 void SyntaxColours::colourVisible(const QRegion &painting)
