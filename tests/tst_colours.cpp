@@ -122,6 +122,7 @@ private slots:
     void coloursWhatIsOnScreen();
     void commentOpenedByTyping();
     void switchedOffLeavesPlainText();
+    void statesFollowEdits();
 };
 
 void TstColours::lexesLines_data()
@@ -360,6 +361,10 @@ void TstColours::coloursWhatIsOnScreen()
     QTRY_COMPARE(shownColour(s.box, 4097, 1), colourOf(palette, Kind::Comment));
     QCOMPARE(shownColour(s.box, 4098, 10), colourOf(palette, Kind::Keyword));
     QCOMPARE(shownColour(s.box, 4099, 1), colourOf(palette, Kind::Keyword));
+    QCOMPARE(s.box.lineStartState(4094), LineState::Code);
+    QCOMPARE(s.box.lineStartState(4095), LineState::BlockComment);
+    QCOMPARE(s.box.lineStartState(4098), LineState::BlockComment);
+    QCOMPARE(s.box.lineStartState(4099), LineState::Code);
 
     // A new text in the same box is coloured afresh.
     s.box.setText(u"int b;\r\n// c\r\n"_qs);
@@ -412,6 +417,36 @@ void TstColours::switchedOffLeavesPlainText()
     QVERIFY(s.box.widget()->document()->firstBlock().layout()->formats().isEmpty());
     s.box.setSyntaxColours(true);
     QTRY_VERIFY(shownColour(s.box, 0, 0).isValid());
+}
+
+// The states are known for lines never shown, and an edit above a line changes its state.
+void TstColours::statesFollowEdits()
+{
+    QtTextBox box;
+    box.setText(u"a /*\r\nb\r\nc */ \"\"\"\r\nd\r\n\"\"\";\r\ne"_qs);
+    const QList<LineState> before = {LineState::Code,         LineState::BlockComment,
+                                     LineState::BlockComment, LineState::TextBlock,
+                                     LineState::TextBlock,    LineState::Code};
+    for (int i = 0; i < before.size(); ++i)
+        QCOMPARE(box.lineStartState(i), before.at(i));
+    box.setSelStart(2);
+    box.setSelLength(2);
+    box.setSelText(QString()); // the "/*" goes: "c */" is code, and """ opens on line 2
+    const QList<LineState> after = {LineState::Code,      LineState::Code,      LineState::Code,
+                                    LineState::TextBlock, LineState::TextBlock, LineState::Code};
+    for (int i = 0; i < after.size(); ++i)
+        QCOMPARE(box.lineStartState(i), after.at(i));
+    box.setSelStart(box.length());
+    box.setSelText(u"\r\n/*"_qs); // a new last line opens a comment: nothing follows it
+    QCOMPARE(box.lineStartState(6), LineState::Code);
+    box.setSelStart(0);
+    // A new first line opens a text block that line 3 closes; line 5 then opens one.
+    box.setSelText(u"\"\"\"\r\n"_qs);
+    QCOMPARE(box.lineStartState(1), LineState::TextBlock);
+    QCOMPARE(box.lineStartState(3), LineState::TextBlock);
+    QCOMPARE(box.lineStartState(4), LineState::Code);
+    QCOMPARE(box.lineStartState(6), LineState::TextBlock);
+    QCOMPARE(box.lineStartState(7), LineState::TextBlock);
 }
 
 QTEST_MAIN(TstColours)

@@ -641,4 +641,9 @@ bool QtTextBox::syntaxColours() const
     return m_colours->isEnabled();
 }
 
+javalex::LineState QtTextBox::lineStartState(int blockNumber) const
+{
+    return m_colours->startState(blockNumber);
+}
+
 } // namespace ruko

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/javalexer.h"
 #include "textbox.h"
 
 #include <QKeySequence>
@@ -95,6 +96,8 @@ public:
     // Java tokens in colour (on by default); plain text keeps ForeColor.
     void setSyntaxColours(bool on);
     bool syntaxColours() const;
+    // Whether the widget's block starts in code, a block comment or a text block.
+    javalex::LineState lineStartState(int blockNumber) const;
 
     // Logical position (CR LF counts two) <-> widget position (one separator a block).
     qint64 toLogical(int widgetPos) const;
