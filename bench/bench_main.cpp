@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QStringEncoder>
 #include <QTemporaryDir>
@@ -89,8 +90,9 @@ struct Editor
     QtTextBox box{&window};
     StatusBar1 status{&window};
     EditorState state;
-    Editor()
+    explicit Editor(bool coloured = false)
     {
+        box.setSyntaxColours(coloured);
         box.widget()->resize(800, 600);
         status.setGeometry(0, 600, 800, 17);
         status.followCaret(box.widget());
@@ -215,6 +217,79 @@ double openRandomFileMs(const QString &folder)
 }
 
 // Typing "}" after an unbroken run of TAB "}" pairs takes every TAB of the run.
+// The peak memory of a process that opens the 10 MB text and shows its last screen.
+long peakWithBigFileKb(bool coloured)
+{
+    const QString big = javaText(10 * 1024 * 1024);
+    {
+        Editor e(coloured);
+        e.box.setText(big);
+        QCoreApplication::processEvents();
+        e.box.setSelStart(e.box.length());
+        QCoreApplication::processEvents();
+        e.box.widget()->viewport()->repaint();
+    }
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+long peakOfChild(const QString &self, bool coloured)
+{
+    QProcess child;
+    child.start(self, {QStringLiteral("--peak"),
+                       coloured ? QStringLiteral("coloured") : QStringLiteral("plain")});
+    child.waitForFinished(-1);
+    return child.readAllStandardOutput().trimmed().toLong();
+}
+
+// Going to the end of a text just opened: the colours must first learn the state every
+// line starts in. Colours on over off.
+double jumpToEndColouredOverPlain(const QString &text)
+{
+    std::vector<double> coloured, plain;
+    for (int i = 0; i < 3; ++i) {
+        for (bool on : {true, false}) {
+            Editor e(on);
+            e.box.setText(text);
+            QCoreApplication::processEvents();
+            (on ? coloured : plain).push_back(timeMs([&] {
+                e.box.setSelStart(e.box.length());
+                e.box.widget()->viewport()->repaint();
+            }));
+        }
+    }
+    return median(coloured) / median(plain);
+}
+
+// Opening with the text's colours shown, over the same without them; both to the end
+// of the first paint.
+double openColouredOverPlain(const QString &path)
+{
+    std::vector<double> coloured, plain;
+    for (int i = 0; i < 5; ++i) {
+        for (bool on : {true, false}) {
+            Editor e(on);
+            NoDialogs dialogs;
+            CommonDialog dialog(&dialogs);
+            QuietMsgBox msg;
+            Document doc(e.state, e.box, dialog, msg, [](const QString &) {});
+            e.state.fname = path;
+            QCoreApplication::processEvents();
+            (on ? coloured : plain).push_back(timeMs([&] {
+                doc.loaddoc();
+                QCoreApplication::processEvents();
+                e.box.widget()->viewport()->repaint();
+            }));
+        }
+    }
+    return median(coloured) / median(plain);
+}
+
 double braceChainMs(const QString &text, int rounds)
 {
     Editor e;
@@ -238,6 +313,10 @@ int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc == 3 && QByteArray(argv[1]) == "--peak") {
+        std::printf("%ld\n", peakWithBigFileKb(QByteArray(argv[2]) == "coloured"));
+        return 0;
+    }
     QTemporaryDir dir;
     // First, while the process is still small, so that its peak memory shows.
     const double randomMs = openRandomFileMs(dir.path());
@@ -283,6 +362,26 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
 
+    {
+        // Colours on in both texts: what the colours add as the text grows.
+        Editor bigEditor(true), smallEditor(true), plainSmall;
+        bigEditor.box.setText(big);
+        smallEditor.box.setText(small);
+        plainSmall.box.setText(small);
+        bigEditor.box.widget()->setFocus();
+        std::printf("enter_10mb_coloured_over_1kb: %.2f\n",
+                    keyRatio(bigEditor, smallEditor, false, Qt::Key_Return, QString()));
+        std::printf(
+            "brace_10mb_coloured_over_1kb: %.2f\n",
+            keyRatio(bigEditor, smallEditor, false, Qt::Key_BraceRight, QStringLiteral("\t")));
+        // Over the small text without colours: drawing in several colours costs more
+        // than drawing in one, whatever the size.
+        std::printf(
+            "brace_10mb_coloured_over_1kb_plain: %.2f\n",
+            keyRatio(bigEditor, plainSmall, false, Qt::Key_BraceRight, QStringLiteral("\t")));
+        std::fflush(stdout);
+    }
+
     const QString path = dir.filePath("Big.java");
     {
         QFile f(path);
@@ -310,6 +409,15 @@ int main(int argc, char *argv[])
         }
     }
     std::printf("open_10mb_over_setplaintext: %.2f\n", median(loads) / median(bare));
+    std::printf("open_10mb_coloured_over_plain: %.2f\n", openColouredOverPlain(path));
+    std::printf("end_of_10mb_coloured_over_plain: %.2f\n", jumpToEndColouredOverPlain(big));
+    {
+        const QString self = QCoreApplication::applicationFilePath();
+        const long coloured = peakOfChild(self, true);
+        const long plain = peakOfChild(self, false);
+        std::printf("peak_10mb_coloured_over_plain: %.3f (%ld kB, %ld kB)\n",
+                    double(coloured) / double(plain), coloured, plain);
+    }
     std::printf("open_400mb_random_refused_over_setplaintext_10mb: %.3f\n",
                 randomMs / median(bare));
     std::fflush(stdout);

@@ -1,6 +1,6 @@
 #include "fullwidthscan.h"
 
-#include "javasource.h"
+#include "core/javasource.h"
 
 #include "platform/msgbox.h"
 #include "platform/textbox.h"

@@ -1,6 +1,6 @@
 #include "programkind.h"
 
-#include "javasource.h"
+#include "core/javasource.h"
 
 #include <QChar>
 #include <QList>

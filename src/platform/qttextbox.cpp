@@ -1,6 +1,7 @@
 #include "qttextbox.h"
 
 #include "colors.h"
+#include "syntaxcolours.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -310,6 +311,7 @@ void EditorWidget::dropEvent(QDropEvent *e)
 
 QtTextBox::QtTextBox(QWidget *parent) : m_widget(new EditorWidget(this, parent))
 {
+    m_colours = new SyntaxColours(m_widget);
     QObject::connect(m_widget->document(), &QTextDocument::contentsChange, m_widget.data(),
                      [this](int, int removed, int added) {
                          m_cache = BlockSpan();
@@ -330,6 +332,7 @@ QtTextBox::~QtTextBox()
     onKeyPress = nullptr;
     onChange = nullptr;
     onDrop = nullptr;
+    delete m_colours;
     delete m_widget.data();
 }
 
@@ -612,6 +615,7 @@ void QtTextBox::setForeColor(qint32 color)
     QPalette p = m_widget->palette();
     p.setColor(QPalette::Text, colorFromBgr(color));
     m_widget->setPalette(p);
+    m_colours->refresh();
 }
 
 qint32 QtTextBox::backColor() const
@@ -624,6 +628,22 @@ void QtTextBox::setBackColor(qint32 color)
     QPalette p = m_widget->palette();
     p.setColor(QPalette::Base, colorFromBgr(color));
     m_widget->setPalette(p);
+    m_colours->refresh();
+}
+
+void QtTextBox::setSyntaxColours(bool on)
+{
+    m_colours->setEnabled(on);
+}
+
+bool QtTextBox::syntaxColours() const
+{
+    return m_colours->isEnabled();
+}
+
+javalex::LineState QtTextBox::lineStartState(int blockNumber) const
+{
+    return m_colours->startState(blockNumber);
 }
 
 } // namespace ruko

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/javalexer.h"
 #include "textbox.h"
 
 #include <QKeySequence>
@@ -13,6 +14,7 @@
 namespace ruko {
 
 class QtTextBox;
+class SyntaxColours;
 
 // The widget under the text box: turns Qt's events into the box's notifications.
 class EditorWidget : public QPlainTextEdit
@@ -91,6 +93,12 @@ public:
     qint32 backColor() const override;
     void setBackColor(qint32 color) override;
 
+    // Java tokens in colour (on by default); plain text keeps ForeColor.
+    void setSyntaxColours(bool on);
+    bool syntaxColours() const;
+    // Whether the widget's block starts in code, a block comment or a text block.
+    javalex::LineState lineStartState(int blockNumber) const;
+
     // Logical position (CR LF counts two) <-> widget position (one separator a block).
     qint64 toLogical(int widgetPos) const;
     int toWidget(qint64 logicalPos) const;
@@ -136,6 +144,7 @@ private:
     int m_eventDepth = 0;
     bool m_inUserChange = false;
     mutable BlockSpan m_cache;
+    SyntaxColours *m_colours = nullptr;
 };
 
 } // namespace ruko

@@ -1,0 +1,4 @@
+class A { /* open
+ still */ String s = """
+  x \""" y
+  """; }

@@ -1,0 +1,139 @@
+#include "syntaxcolours.h"
+
+#include "syntaxpalette.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QPaintEvent>
+#include <QPlainTextEdit>
+#include <QScopedValueRollback>
+#include <QSignalBlocker>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextLayout>
+
+namespace ruko {
+
+using javalex::LineState;
+
+SyntaxColours::SyntaxColours(QPlainTextEdit *edit) : QObject(edit), m_edit(edit)
+{
+    m_starts.append(LineState::Code);
+    refresh();
+    connect(edit->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int) { contentsChanged(position); });
+    // Coloured once a paint, just before the widget draws the blocks.
+    edit->viewport()->installEventFilter(this);
+}
+
+bool SyntaxColours::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched == m_edit->viewport())
+        colourVisible(static_cast<QPaintEvent *>(event)->region());
+    return false;
+}
+
+void SyntaxColours::setEnabled(bool on)
+{
+    if (on == m_enabled)
+        return;
+    m_enabled = on;
+    if (on)
+        m_edit->viewport()->update();
+    else
+        clearAll();
+}
+
+void SyntaxColours::refresh()
+{
+    const QPalette p = m_edit->palette();
+    const auto palette = syntaxPalette(p.color(QPalette::Text), p.color(QPalette::Base));
+    // Shared formats: the ranges of every block point at these, so comparing is cheap.
+    for (size_t i = 0; i < palette.size(); ++i) {
+        m_formats[i] = QTextCharFormat();
+        m_formats[i].setForeground(palette[i]);
+    }
+    m_edit->viewport()->update();
+}
+
+void SyntaxColours::contentsChanged(int position)
+{
+    // The lines above the change start as before; from its line on nothing is known.
+    const int block = m_edit->document()->findBlock(position).blockNumber();
+    if (block >= 0 && block + 1 < m_starts.size())
+        m_starts.resize(block + 1);
+}
+
+LineState SyntaxColours::startState(int blockNumber)
+{
+    const QTextDocument *doc = m_edit->document();
+    blockNumber = qBound(0, blockNumber, doc->blockCount() - 1);
+    if (blockNumber < m_starts.size())
+        return m_starts.at(blockNumber);
+    // Line by line: a copy of the whole text would be quicker far down a large text, but
+    // would add its size to the memory the text already takes.
+    LineState state = m_starts.last();
+    for (QTextBlock b = doc->findBlockByNumber(int(m_starts.size()) - 1);
+         m_starts.size() <= blockNumber; b = b.next()) {
+        state = javalex::lexLine(b.text(), state);
+        m_starts.append(state);
+    }
+    return state;
+}
+
+void SyntaxColours::colourVisible(const QRegion &painting)
+{
+    if (!m_enabled || m_busy || !m_edit->isVisible())
+        return;
+    QScopedValueRollback<bool> guard(m_busy, true);
+    const QWidget *viewport = m_edit->viewport();
+    QTextBlock block = m_edit->cursorForPosition(QPoint(0, 0)).block();
+    const int last = m_edit->cursorForPosition(QPoint(0, viewport->height())).blockNumber();
+    for (int n = block.blockNumber(); block.isValid() && n <= last + 1; block = block.next(), ++n) {
+        if (!colourBlock(block, startState(n)))
+            continue;
+        // A line whose colours changed with an edit elsewhere ("/*" above it) may lie
+        // outside what this paint draws.
+        const QRect caret = m_edit->cursorRect(QTextCursor(block));
+        const QRect line(0, caret.top(), viewport->width(), caret.height());
+        if (painting.intersected(line) != QRegion(line))
+            m_edit->viewport()->update(line);
+    }
+}
+
+bool SyntaxColours::colourBlock(const QTextBlock &block, LineState start)
+{
+    QList<javalex::Span> spans;
+    javalex::lexLine(block.text(), start, &spans);
+    QList<QTextLayout::FormatRange> formats;
+    formats.reserve(spans.size());
+    for (const javalex::Span &s : spans) {
+        QTextLayout::FormatRange range;
+        range.start = int(s.start);
+        range.length = int(s.length);
+        range.format = m_formats[size_t(s.kind)];
+        formats.append(range);
+    }
+    QTextLayout *layout = block.layout();
+    if (layout->formats() == formats)
+        return false;
+    layout->setFormats(formats);
+    // Lays the block out again with its new formats; no change of the text is reported.
+    // The paint under way draws it: the layout's own request for one more is not needed.
+    const QSignalBlocker quiet(m_edit->document()->documentLayout());
+    m_edit->document()->markContentsDirty(block.position(), block.length());
+    return true;
+}
+
+void SyntaxColours::clearAll()
+{
+    QScopedValueRollback<bool> guard(m_busy, true);
+    for (QTextBlock b = m_edit->document()->firstBlock(); b.isValid(); b = b.next()) {
+        if (!b.layout()->formats().isEmpty()) {
+            b.layout()->clearFormats();
+            m_edit->document()->markContentsDirty(b.position(), b.length());
+        }
+    }
+}
+
+} // namespace ruko
