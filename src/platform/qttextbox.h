@@ -91,6 +91,12 @@ public:
     qint32 backColor() const override;
     void setBackColor(qint32 color) override;
 
+    // Runs an edit of the widget that replaces text for the user (find and replace):
+    // one change notification follows it, during which isReplacing() is true, since
+    // such an edit is no typing.
+    void replaceEdit(const std::function<void()> &edit);
+    bool isReplacing() const { return m_replacing; }
+
     // Logical position (CR LF counts two) <-> widget position (one separator a block).
     qint64 toLogical(int widgetPos) const;
     int toWidget(qint64 logicalPos) const;
@@ -135,6 +141,7 @@ private:
     bool m_pendingChange = false;
     int m_eventDepth = 0;
     bool m_inUserChange = false;
+    bool m_replacing = false;
     mutable BlockSpan m_cache;
 };
 

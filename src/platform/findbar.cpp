@@ -1,0 +1,426 @@
+#include "findbar.h"
+
+#include "qttextbox.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <algorithm>
+
+namespace ruko {
+
+namespace {
+
+const QString kNotFound = QStringLiteral("見つかりません");
+
+qsizetype indexOf(const QList<TextMatch> &matches, TextMatch match)
+{
+    const auto it = std::lower_bound(
+        matches.begin(), matches.end(), match.start,
+        [](const TextMatch &m, qsizetype p) { return m.start < p; });
+    return it != matches.end() && *it == match ? it - matches.begin() : -1;
+}
+
+QCheckBox *option(const QString &caption, const QString &name, QWidget *parent)
+{
+    auto *box = new QCheckBox(caption, parent);
+    box->setAccessibleName(name);
+    return box;
+}
+
+} // namespace
+
+FindBar::FindBar(QtTextBox &box, const FindRules &rules, QWidget *parent)
+    : QWidget(parent), m_box(box), m_rules(rules), m_edit(box.widget())
+{
+    setObjectName(QStringLiteral("findBar"));
+    setAccessibleName(QStringLiteral("検索"));
+    setAutoFillBackground(true);
+
+    auto *findLabel = new QLabel(QStringLiteral("検索"), this);
+    m_find = new QLineEdit(this);
+    m_find->setObjectName(QStringLiteral("findField"));
+    m_find->setAccessibleName(QStringLiteral("検索"));
+    findLabel->setBuddy(m_find);
+    m_replaceLabel = new QLabel(QStringLiteral("置換後"), this);
+    m_replace = new QLineEdit(this);
+    m_replace->setObjectName(QStringLiteral("replaceField"));
+    m_replace->setAccessibleName(QStringLiteral("置換後"));
+    m_replaceLabel->setBuddy(m_replace);
+    m_case = option(QStringLiteral("大文字と小文字を区別(&C)"),
+                    QStringLiteral("大文字と小文字を区別"), this);
+    m_word = option(QStringLiteral("単語単位(&W)"), QStringLiteral("単語単位"), this);
+    m_regex = option(QStringLiteral("正規表現(&E)"), QStringLiteral("正規表現"), this);
+    m_replaceOne = new QPushButton(QStringLiteral("置換(&R)"), this);
+    m_replaceOne->setAccessibleName(QStringLiteral("置換"));
+    m_replaceAll = new QPushButton(QStringLiteral("すべて置換(&A)"), this);
+    m_replaceAll->setAccessibleName(QStringLiteral("すべて置換"));
+    for (QPushButton *b : {m_replaceOne, m_replaceAll}) {
+        b->setAutoDefault(false);
+        b->setFocusPolicy(Qt::TabFocus);
+    }
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("findStatus"));
+    m_status->setMinimumWidth(m_status->fontMetrics().horizontalAdvance(
+        QStringLiteral("000000 / 000000 件")));
+
+    auto *grid = new QGridLayout(this);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setVerticalSpacing(2);
+    grid->addWidget(findLabel, 0, 0);
+    grid->addWidget(m_find, 0, 1);
+    auto *options = new QHBoxLayout;
+    options->addWidget(m_case);
+    options->addWidget(m_word);
+    options->addWidget(m_regex);
+    options->addWidget(m_status, 1);
+    grid->addLayout(options, 0, 2);
+    grid->addWidget(m_replaceLabel, 1, 0);
+    grid->addWidget(m_replace, 1, 1);
+    auto *buttons = new QHBoxLayout;
+    buttons->addWidget(m_replaceOne);
+    buttons->addWidget(m_replaceAll);
+    buttons->addStretch(1);
+    grid->addLayout(buttons, 1, 2);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(2, 1);
+
+    setTabOrder(m_find, m_replace);
+    setTabOrder(m_replace, m_replaceOne);
+    setTabOrder(m_replaceOne, m_replaceAll);
+    setTabOrder(m_replaceAll, m_case);
+    setTabOrder(m_case, m_word);
+    setTabOrder(m_word, m_regex);
+
+    for (QWidget *w : replaceRow())
+        w->hide();
+    hide();
+
+    m_find->installEventFilter(this);
+    m_replace->installEventFilter(this);
+    m_edit->viewport()->installEventFilter(this);
+    connect(m_find, &QLineEdit::textChanged, this, [this] {
+        m_matchesKnown = false;
+        searchFromOrigin();
+    });
+    for (QCheckBox *b : {m_case, m_word, m_regex})
+        connect(b, &QCheckBox::toggled, this, [this] {
+            m_matchesKnown = false;
+            searchFromOrigin();
+        });
+    connect(m_replaceOne, &QPushButton::clicked, this, &FindBar::replaceOne);
+    connect(m_replaceAll, &QPushButton::clicked, this, &FindBar::replaceAll);
+    connect(m_edit->verticalScrollBar(), &QScrollBar::valueChanged, this, &FindBar::markVisible);
+    connect(m_edit->document(), &QTextDocument::contentsChange, this,
+            [this](int, int removed, int added) {
+                if (removed == 0 && added == 0)
+                    return;
+                forgetMatches();
+                if (!m_ownEdit && isVisible())
+                    m_recount.start();
+            });
+    m_recount.setSingleShot(true);
+    m_recount.setInterval(200);
+    connect(&m_recount, &QTimer::timeout, this, [this] {
+        showCount();
+        markVisible();
+    });
+}
+
+QList<QWidget *> FindBar::replaceRow() const
+{
+    return {m_replaceLabel, m_replace, m_replaceOne, m_replaceAll};
+}
+
+QString FindBar::statusText() const
+{
+    return m_status->text();
+}
+
+bool FindBar::replaceShown() const
+{
+    return !m_replace->isHidden();
+}
+
+SearchOptions FindBar::options() const
+{
+    return {m_case->isChecked(), m_word->isChecked(), m_regex->isChecked()};
+}
+
+bool FindBar::patternValid() const
+{
+    return m_rules.isValid(m_find->text(), options());
+}
+
+const QString &FindBar::text()
+{
+    if (!m_textKnown) {
+        m_text = m_edit->document()->toRawText();
+        m_text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+        m_textKnown = true;
+    }
+    return m_text;
+}
+
+const QList<TextMatch> &FindBar::matches()
+{
+    if (!m_matchesKnown) {
+        m_matches = m_rules.findAll(text(), m_find->text(), options());
+        m_matchesKnown = true;
+    }
+    return m_matches;
+}
+
+void FindBar::forgetMatches()
+{
+    m_textKnown = false;
+    m_matchesKnown = false;
+    m_text.clear();
+}
+
+void FindBar::openFind()
+{
+    const QTextCursor c = m_edit->textCursor();
+    m_origin = c.selectionStart();
+    const bool oneLine = c.hasSelection() &&
+                         c.document()->findBlock(c.selectionStart()) ==
+                             c.document()->findBlock(c.selectionEnd());
+    show();
+    if (oneLine && c.selectedText() != m_find->text())
+        m_find->setText(c.selectedText()); // searches from the selection's start
+    else
+        searchFromOrigin();
+    m_find->setFocus(Qt::ShortcutFocusReason);
+    m_find->selectAll();
+}
+
+void FindBar::openReplace()
+{
+    for (QWidget *w : replaceRow())
+        w->show();
+    openFind();
+}
+
+void FindBar::closeBar()
+{
+    hide();
+    m_recount.stop();
+    m_edit->setExtraSelections({});
+    forgetMatches();
+    m_edit->setFocus(Qt::OtherFocusReason);
+}
+
+void FindBar::searchFromOrigin()
+{
+    if (!isVisible())
+        return;
+    if (!patternValid()) {
+        m_status->setText(m_find->text().isEmpty() ? QString() : kNotFound);
+        markVisible();
+        return;
+    }
+    const qsizetype index = m_rules.next(matches(), m_origin);
+    if (index < 0) {
+        QTextCursor c = m_edit->textCursor();
+        c.setPosition(qMin(m_origin, m_edit->document()->characterCount() - 1));
+        m_edit->setTextCursor(c);
+        m_status->setText(kNotFound);
+        markVisible();
+        return;
+    }
+    goTo(index);
+}
+
+void FindBar::findNext()
+{
+    if (m_find->text().isEmpty()) {
+        openFind();
+        return;
+    }
+    const QTextCursor c = m_edit->textCursor();
+    const qsizetype index =
+        m_rules.next(matches(), c.hasSelection() ? c.selectionStart() + 1 : c.position());
+    if (index < 0) {
+        m_status->setText(kNotFound);
+        return;
+    }
+    goTo(index);
+    m_origin = int(m_matches.at(index).start);
+}
+
+void FindBar::findPrevious()
+{
+    if (m_find->text().isEmpty()) {
+        openFind();
+        return;
+    }
+    const qsizetype index = m_rules.previous(matches(), m_edit->textCursor().selectionStart());
+    if (index < 0) {
+        m_status->setText(kNotFound);
+        return;
+    }
+    goTo(index);
+    m_origin = int(m_matches.at(index).start);
+}
+
+void FindBar::goTo(qsizetype index)
+{
+    const TextMatch m = m_matches.at(index);
+    QTextCursor c = m_edit->textCursor();
+    c.setPosition(int(m.start));
+    c.setPosition(int(m.end()), QTextCursor::KeepAnchor);
+    m_edit->setTextCursor(c);
+    m_edit->ensureCursorVisible();
+    showCount();
+    markVisible();
+}
+
+void FindBar::showCount()
+{
+    if (!patternValid()) {
+        m_status->setText(m_find->text().isEmpty() ? QString() : kNotFound);
+        return;
+    }
+    const QList<TextMatch> &all = matches();
+    if (all.isEmpty()) {
+        m_status->setText(kNotFound);
+        return;
+    }
+    const QTextCursor c = m_edit->textCursor();
+    const qsizetype at = indexOf(all, {c.selectionStart(), c.selectionEnd() - c.selectionStart()});
+    m_status->setText(at < 0 ? QStringLiteral("%1 件").arg(all.size())
+                             : QStringLiteral("%1 / %2 件").arg(at + 1).arg(all.size()));
+}
+
+void FindBar::markVisible()
+{
+    QList<QTextEdit::ExtraSelection> marks;
+    if (isVisible() && patternValid()) {
+        const QTextBlock top = m_edit->cursorForPosition(QPoint(0, 0)).block();
+        const QTextBlock bottom =
+            m_edit->cursorForPosition(QPoint(0, m_edit->viewport()->height())).block();
+        const qsizetype from = top.position();
+        const qsizetype to = bottom.position() + bottom.length();
+        const QList<TextMatch> &all = matches();
+        QTextCharFormat format;
+        format.setBackground(QColor(0xFF, 0xE0, 0x66));
+        format.setForeground(Qt::black);
+        // A line can be long: no more marks than a screen can show.
+        constexpr int kMostMarks = 4000;
+        for (qsizetype i = m_rules.next(all, from);
+             i >= 0 && i < all.size() && all.at(i).start < to && marks.size() < kMostMarks;
+             ++i) {
+            if (all.at(i).start < from)
+                break; // wrapped round to the first match
+            QTextEdit::ExtraSelection mark;
+            mark.cursor = QTextCursor(m_edit->document());
+            mark.cursor.setPosition(int(all.at(i).start));
+            mark.cursor.setPosition(int(all.at(i).end()), QTextCursor::KeepAnchor);
+            mark.format = format;
+            marks.append(mark);
+        }
+    }
+    m_edit->setExtraSelections(marks);
+}
+
+void FindBar::editText(const std::function<void()> &edit)
+{
+    m_ownEdit = true;
+    m_box.replaceEdit(edit);
+    m_ownEdit = false;
+    forgetMatches();
+}
+
+void FindBar::replaceOne()
+{
+    if (!patternValid())
+        return;
+    QTextCursor c = m_edit->textCursor();
+    const TextMatch selected{c.selectionStart(), c.selectionEnd() - c.selectionStart()};
+    const qsizetype at = indexOf(matches(), selected);
+    if (at < 0) {
+        // Nothing found is selected yet: show the next match first.
+        findNext();
+        return;
+    }
+    const QString replacement =
+        m_rules.replacementFor(text(), selected, m_find->text(), options(), m_replace->text());
+    editText([&] {
+        c.beginEditBlock();
+        c.insertText(replacement);
+        c.endEditBlock();
+        m_edit->setTextCursor(c);
+    });
+    const qsizetype next = m_rules.next(matches(), c.position());
+    if (next < 0) {
+        m_status->setText(kNotFound);
+        markVisible();
+        return;
+    }
+    goTo(next);
+    m_origin = int(m_matches.at(next).start);
+}
+
+void FindBar::replaceAll()
+{
+    if (!patternValid())
+        return;
+    const ReplaceResult r =
+        m_rules.replaceAll(text(), m_find->text(), options(), m_replace->text());
+    if (r.count == 0) {
+        m_status->setText(kNotFound);
+        return;
+    }
+    const qsizetype unchangedTail = text().size() - r.lastEnd;
+    const QString span = r.text.mid(r.firstStart, r.text.size() - unchangedTail - r.firstStart);
+    const int caret = m_edit->textCursor().selectionStart();
+    editText([&] {
+        // One edit: one step for undo, and one change for the box.
+        QTextCursor c(m_edit->document());
+        c.beginEditBlock();
+        c.setPosition(int(r.firstStart));
+        c.setPosition(int(r.lastEnd), QTextCursor::KeepAnchor);
+        c.insertText(span);
+        c.endEditBlock();
+        c.setPosition(qMin(caret, m_edit->document()->characterCount() - 1));
+        m_edit->setTextCursor(c);
+    });
+    m_status->setText(QStringLiteral("%1 件置換しました").arg(r.count));
+    markVisible();
+}
+
+bool FindBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_edit->viewport()) {
+        if (event->type() == QEvent::Resize && isVisible())
+            markVisible();
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        if (key->modifiers() & Qt::ShiftModifier)
+            findPrevious();
+        else
+            findNext();
+        return true;
+    case Qt::Key_Escape:
+        closeBar();
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace ruko
