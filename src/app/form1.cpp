@@ -557,7 +557,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_inner && event->type() == QEvent::Resize)
         Form_Resize();
-    if (watched == m_editing->findBar() &&
+    if (m_editing && watched == m_editing->findBar() &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
          event->type() == QEvent::LayoutRequest))
         Form_Resize();
