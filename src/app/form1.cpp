@@ -594,6 +594,11 @@ void Form1::Text1_KeyPress(qint16 keyAscii)
 
 void Form1::Text1_Change()
 {
+    // A replacement from the find bar changes the text but is no typing: nothing indents.
+    if (m_text1->isReplacing()) {
+        m_state.dirty = kTrue;
+        return;
+    }
     autoIndentChange(m_state, *m_text1);
 }
 

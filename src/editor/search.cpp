@@ -110,17 +110,16 @@ ReplaceResult TextSearch::replaceAll(const QString &text, const QString &replace
     ReplaceResult result;
     qsizetype copied = 0;
     forEachMatch(&text, text, [&](TextMatch m, const QRegularExpressionMatch &re) {
-        if (result.count == 0) {
+        if (result.matches.isEmpty())
             result.text.reserve(text.size() + 64);
-            result.firstStart = m.start;
-        }
         result.text.append(QStringView(text).mid(copied, m.start - copied));
+        const qsizetype at = result.text.size();
         result.text.append(m_options.regex ? expandReplacement(replacement, re) : replacement);
+        result.matches.append(m);
+        result.replaced.append({at, result.text.size() - at});
         copied = m.end();
-        result.lastEnd = copied;
-        ++result.count;
     });
-    if (result.count == 0) {
+    if (result.matches.isEmpty()) {
         result.text = text;
         return result;
     }

@@ -308,22 +308,40 @@ void FindBar::markVisible()
         const QTextBlock bottom =
             m_edit->cursorForPosition(QPoint(0, m_edit->viewport()->height())).block();
         const qsizetype from = top.position();
-        const qsizetype to = bottom.position() + bottom.length();
-        const QList<TextMatch> &all = matches();
+        // The lines on screen are searched alone unless every match is known already:
+        // after a change, marking costs what the screen holds, not the whole text.
+        QList<TextMatch> shown;
+        if (m_matchesKnown) {
+            const qsizetype to = bottom.position() + bottom.length();
+            for (qsizetype i = m_rules.next(m_matches, from);
+                 i >= 0 && i < m_matches.size() && m_matches.at(i).start >= from &&
+                 m_matches.at(i).start < to;
+                 ++i)
+                shown.append(m_matches.at(i));
+        } else {
+            QString lines;
+            for (QTextBlock b = top; b.isValid(); b = b.next()) {
+                lines += b.text();
+                lines += QLatin1Char('\n');
+                if (b == bottom)
+                    break;
+            }
+            shown = m_rules.findAll(lines, m_find->text(), options());
+            for (TextMatch &m : shown)
+                m.start += from;
+        }
         QTextCharFormat format;
         format.setBackground(QColor(0xFF, 0xE0, 0x66));
         format.setForeground(Qt::black);
         // A line can be long: no more marks than a screen can show.
         constexpr int kMostMarks = 4000;
-        for (qsizetype i = m_rules.next(all, from);
-             i >= 0 && i < all.size() && all.at(i).start < to && marks.size() < kMostMarks;
-             ++i) {
-            if (all.at(i).start < from)
-                break; // wrapped round to the first match
+        for (const TextMatch &m : std::as_const(shown)) {
+            if (marks.size() == kMostMarks)
+                break;
             QTextEdit::ExtraSelection mark;
             mark.cursor = QTextCursor(m_edit->document());
-            mark.cursor.setPosition(int(all.at(i).start));
-            mark.cursor.setPosition(int(all.at(i).end()), QTextCursor::KeepAnchor);
+            mark.cursor.setPosition(int(m.start));
+            mark.cursor.setPosition(int(m.end()), QTextCursor::KeepAnchor);
             mark.format = format;
             marks.append(mark);
         }
@@ -373,27 +391,41 @@ void FindBar::replaceAll()
 {
     if (!patternValid())
         return;
+    const QString &original = text();
     const ReplaceResult r =
-        m_rules.replaceAll(text(), m_find->text(), options(), m_replace->text());
-    if (r.count == 0) {
+        m_rules.replaceAll(original, m_find->text(), options(), m_replace->text());
+    if (r.matches.isEmpty()) {
         m_status->setText(kNotFound);
         return;
     }
-    const qsizetype unchangedTail = text().size() - r.lastEnd;
-    const QString span = r.text.mid(r.firstStart, r.text.size() - unchangedTail - r.firstStart);
     const int caret = m_edit->textCursor().selectionStart();
     editText([&] {
-        // One edit: one step for undo, and one change for the box.
+        // One edit block: one step for undo, and one change for the box. Each line's
+        // matches are replaced in one piece, from the end backwards so that positions
+        // before stay valid; the lines themselves are left alone, which keeps the
+        // document's line structure (costly to rebuild in a large text) as it was.
         QTextCursor c(m_edit->document());
         c.beginEditBlock();
-        c.setPosition(int(r.firstStart));
-        c.setPosition(int(r.lastEnd), QTextCursor::KeepAnchor);
-        c.insertText(span);
+        qsizetype last = r.matches.size() - 1;
+        while (last >= 0) {
+            qsizetype first = last;
+            while (first > 0 &&
+                   !QStringView(original)
+                        .mid(r.matches.at(first - 1).end(),
+                             r.matches.at(first).start - r.matches.at(first - 1).end())
+                        .contains(QLatin1Char('\n')))
+                --first;
+            const TextMatch from = r.replaced.at(first), to = r.replaced.at(last);
+            c.setPosition(int(r.matches.at(first).start));
+            c.setPosition(int(r.matches.at(last).end()), QTextCursor::KeepAnchor);
+            c.insertText(r.text.mid(from.start, to.end() - from.start));
+            last = first - 1;
+        }
         c.endEditBlock();
         c.setPosition(qMin(caret, m_edit->document()->characterCount() - 1));
         m_edit->setTextCursor(c);
     });
-    m_status->setText(QStringLiteral("%1 件置換しました").arg(r.count));
+    m_status->setText(QStringLiteral("%1 件置換しました").arg(r.matches.size()));
     markVisible();
 }
 

@@ -23,12 +23,9 @@ struct TextMatch
 
 struct ReplaceResult
 {
-    QString text;        // the text with every match replaced
-    qsizetype count = 0; // how many were replaced
-    // The span of the given text that changed: from the first match's start to the
-    // last match's end (both 0 when nothing was replaced).
-    qsizetype firstStart = 0;
-    qsizetype lastEnd = 0;
+    QString text;              // the text with every match replaced
+    QList<TextMatch> matches;  // what was replaced, in the given text
+    QList<TextMatch> replaced; // where each replacement stands in the new text
 };
 
 // The search and replace rules the find bar shows on the text box.
