@@ -110,7 +110,8 @@ void Editing::addViewMenu(QMenu *sett, const AddAction &add)
     const std::pair<const char *, std::pair<QString, bool ViewSettings::*>> switches[] = {
         {"viewColours", {QStringLiteral("色分け"), &ViewSettings::colours}},
         {"viewLineNumbers", {QStringLiteral("行番号"), &ViewSettings::lineNumbers}},
-        {"viewFullWidthSpace", {QStringLiteral("全角スペースを表示"), &ViewSettings::fullWidthSpace}},
+        {"viewFullWidthSpace",
+         {QStringLiteral("全角スペースを表示"), &ViewSettings::fullWidthSpace}},
     };
     for (const auto &[name, entry] : switches) {
         const auto field = entry.second;

@@ -34,8 +34,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QTextDocument>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QToolBar>
 #include <cmath>
 
@@ -124,8 +124,7 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
                                                 m_caption = c;
                                                 showCaption();
                                             });
-    connect(m_text1->widget()->document(), &QTextDocument::modificationChanged, this,
-            showCaption);
+    connect(m_text1->widget()->document(), &QTextDocument::modificationChanged, this, showCaption);
     m_editing = std::make_unique<Editing>(*m_text1, *m_document, *m_msgBox, m_settingsDir, m_inner);
     m_editing->findBar()->installEventFilter(this);
     m_document->onFileUsed = [this](const QString &path) { m_editing->fileUsed(path); };

@@ -22,8 +22,8 @@ TextSearch::TextSearch(const QString &pattern, SearchOptions options)
         m_valid = true;
         return;
     }
-    QRegularExpression::PatternOptions flags = QRegularExpression::UseUnicodePropertiesOption |
-                                               QRegularExpression::MultilineOption;
+    QRegularExpression::PatternOptions flags =
+        QRegularExpression::UseUnicodePropertiesOption | QRegularExpression::MultilineOption;
     if (!options.caseSensitive)
         flags |= QRegularExpression::CaseInsensitiveOption;
     m_re = QRegularExpression(pattern, flags);
@@ -47,7 +47,8 @@ void TextSearch::forEachMatch(const QString *owner, QStringView text, Visit visi
 {
     if (!m_valid)
         return;
-    const Qt::CaseSensitivity cs = m_options.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
+    const Qt::CaseSensitivity cs =
+        m_options.caseSensitive ? Qt::CaseSensitive : Qt::CaseInsensitive;
     qsizetype from = 0;
     while (from <= text.size()) {
         if (!m_options.regex) {
@@ -99,9 +100,8 @@ QString TextSearch::replacementFor(const QString &text, TextMatch match,
 {
     if (!m_options.regex || !m_valid)
         return replacement;
-    const QRegularExpressionMatch m =
-        m_re.match(text, match.start, QRegularExpression::NormalMatch,
-                   QRegularExpression::AnchorAtOffsetMatchOption);
+    const QRegularExpressionMatch m = m_re.match(text, match.start, QRegularExpression::NormalMatch,
+                                                 QRegularExpression::AnchorAtOffsetMatchOption);
     return m.hasMatch() ? expandReplacement(replacement, m) : replacement;
 }
 
@@ -188,8 +188,7 @@ QString TextSearchRules::replacementFor(const QString &text, TextMatch match,
 }
 
 ReplaceResult TextSearchRules::replaceAll(const QString &text, const QString &pattern,
-                                          SearchOptions options,
-                                          const QString &replacement) const
+                                          SearchOptions options, const QString &replacement) const
 {
     return TextSearch(pattern, options).replaceAll(text, replacement);
 }

@@ -29,8 +29,8 @@ public:
     ReplaceResult replaceAll(const QString &text, const QString &replacement) const;
 
 private:
-    template <typename Visit> void forEachMatch(const QString *owner, QStringView text,
-                                                Visit visit) const;
+    template <typename Visit>
+    void forEachMatch(const QString *owner, QStringView text, Visit visit) const;
     bool wordBoundsHold(QStringView text, qsizetype start, qsizetype end) const;
 
     QString m_pattern;

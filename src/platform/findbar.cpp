@@ -23,9 +23,8 @@ const QString kNotFound = QStringLiteral("見つかりません");
 
 qsizetype indexOf(const QList<TextMatch> &matches, TextMatch match)
 {
-    const auto it = std::lower_bound(
-        matches.begin(), matches.end(), match.start,
-        [](const TextMatch &m, qsizetype p) { return m.start < p; });
+    const auto it = std::lower_bound(matches.begin(), matches.end(), match.start,
+                                     [](const TextMatch &m, qsizetype p) { return m.start < p; });
     return it != matches.end() && *it == match ? it - matches.begin() : -1;
 }
 
@@ -69,8 +68,8 @@ FindBar::FindBar(QtTextBox &box, const FindRules &rules, QWidget *parent)
     }
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("findStatus"));
-    m_status->setMinimumWidth(m_status->fontMetrics().horizontalAdvance(
-        QStringLiteral("000000 / 000000 件")));
+    m_status->setMinimumWidth(
+        m_status->fontMetrics().horizontalAdvance(QStringLiteral("000000 / 000000 件")));
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(4, 2, 4, 2);
@@ -190,9 +189,8 @@ void FindBar::openFind()
 {
     const QTextCursor c = m_edit->textCursor();
     m_origin = c.selectionStart();
-    const bool oneLine = c.hasSelection() &&
-                         c.document()->findBlock(c.selectionStart()) ==
-                             c.document()->findBlock(c.selectionEnd());
+    const bool oneLine = c.hasSelection() && c.document()->findBlock(c.selectionStart()) ==
+                                                 c.document()->findBlock(c.selectionEnd());
     show();
     if (oneLine && c.selectedText() != m_find->text())
         m_find->setText(c.selectedText()); // searches from the selection's start
@@ -409,11 +407,10 @@ void FindBar::replaceAll()
         qsizetype last = r.matches.size() - 1;
         while (last >= 0) {
             qsizetype first = last;
-            while (first > 0 &&
-                   !QStringView(original)
-                        .mid(r.matches.at(first - 1).end(),
-                             r.matches.at(first).start - r.matches.at(first - 1).end())
-                        .contains(QLatin1Char('\n')))
+            while (first > 0 && !QStringView(original)
+                                     .mid(r.matches.at(first - 1).end(),
+                                          r.matches.at(first).start - r.matches.at(first - 1).end())
+                                     .contains(QLatin1Char('\n')))
                 --first;
             const TextMatch from = r.replaced.at(first), to = r.replaced.at(last);
             c.setPosition(int(r.matches.at(first).start));
