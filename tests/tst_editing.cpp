@@ -272,6 +272,10 @@ void TstEditing::escapeKeepsTheMatchAndTabReachesTheReplacement()
     FindBar *bar = w.form->editing().findBar();
     QCOMPARE(bar->findField()->text(), QStringLiteral("Hello"));
     QCOMPARE(bar->statusText(), QStringLiteral("1 / 2 件"));
+    // An option's Alt key leaves the keyboard in the field.
+    QTest::keyClick(bar->findField(), Qt::Key_W, Qt::AltModifier);
+    QVERIFY(bar->wordOption()->isChecked());
+    QCOMPARE(w.form->focusWidget(), bar->findField());
     QTest::keyClick(bar->findField(), Qt::Key_Tab);
     QCOMPARE(w.form->focusWidget(), bar->replaceField());
     // Under the text box, in the text box's place, while open.

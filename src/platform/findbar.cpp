@@ -2,6 +2,7 @@
 
 #include "qttextbox.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -71,26 +72,27 @@ FindBar::FindBar(QtTextBox &box, const FindRules &rules, QWidget *parent)
     m_status->setMinimumWidth(
         m_status->fontMetrics().horizontalAdvance(QStringLiteral("000000 / 000000 件")));
 
+    // Fields on rows of their own with the options between them, so that the bar
+    // fits the narrow window of the first start.
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(4, 2, 4, 2);
     grid->setVerticalSpacing(2);
     grid->addWidget(findLabel, 0, 0);
     grid->addWidget(m_find, 0, 1);
+    grid->addWidget(m_status, 0, 2);
     auto *options = new QHBoxLayout;
     options->addWidget(m_case);
     options->addWidget(m_word);
     options->addWidget(m_regex);
-    options->addWidget(m_status, 1);
-    grid->addLayout(options, 0, 2);
-    grid->addWidget(m_replaceLabel, 1, 0);
-    grid->addWidget(m_replace, 1, 1);
+    options->addStretch(1);
+    grid->addLayout(options, 1, 1, 1, 2);
+    grid->addWidget(m_replaceLabel, 2, 0);
+    grid->addWidget(m_replace, 2, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(m_replaceOne);
     buttons->addWidget(m_replaceAll);
-    buttons->addStretch(1);
-    grid->addLayout(buttons, 1, 2);
+    grid->addLayout(buttons, 2, 2);
     grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(2, 1);
 
     setTabOrder(m_find, m_replace);
     setTabOrder(m_replace, m_replaceOne);
@@ -105,6 +107,8 @@ FindBar::FindBar(QtTextBox &box, const FindRules &rules, QWidget *parent)
 
     m_find->installEventFilter(this);
     m_replace->installEventFilter(this);
+    for (QAbstractButton *b : actionButtons())
+        b->installEventFilter(this);
     m_edit->viewport()->installEventFilter(this);
     connect(m_find, &QLineEdit::textChanged, this, [this] {
         m_matchesKnown = false;
@@ -132,6 +136,11 @@ FindBar::FindBar(QtTextBox &box, const FindRules &rules, QWidget *parent)
         showCount();
         markVisible();
     });
+}
+
+QList<QAbstractButton *> FindBar::actionButtons() const
+{
+    return {m_case, m_word, m_regex, m_replaceOne, m_replaceAll};
 }
 
 QList<QWidget *> FindBar::replaceRow() const
@@ -431,6 +440,15 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
     if (watched == m_edit->viewport()) {
         if (event->type() == QEvent::Resize && isVisible())
             markVisible();
+        return false;
+    }
+    if (event->type() == QEvent::Shortcut) {
+        // An option's or a button's Alt key acts without taking the keyboard from
+        // the field being typed in.
+        if (auto *button = qobject_cast<QAbstractButton *>(watched)) {
+            button->click();
+            return true;
+        }
         return false;
     }
     if (event->type() != QEvent::KeyPress)

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QWidget>
 
+class QAbstractButton;
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -59,6 +60,7 @@ private:
     void textEdited();
     void editText(const std::function<void()> &edit);
     QList<QWidget *> replaceRow() const;
+    QList<QAbstractButton *> actionButtons() const;
 
     QtTextBox &m_box;
     const FindRules &m_rules;
