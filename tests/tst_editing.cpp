@@ -155,6 +155,13 @@ void TstEditing::findAndReplace_data()
                                            << "合計" << QStringList{"replaceAll"} << qint64(0) << ""
                                            << "2 件置換しました"
                                            << "合計 = 合計 + 1;";
+    // The user put the caret elsewhere before replacing: it stays before the same text.
+    QTest::newRow("replace all keeps the caret's place")
+        << QStringLiteral("aaa x aaa y") << qint64(0) << ""
+        << "aaa"
+        << "b" << QStringList{"caret:10", "replaceAll"} << qint64(6) << ""
+        << "2 件置換しました"
+        << "b x b y";
     QTest::newRow("replace all, no match") << lines << qint64(0) << "c"
                                            << "fOO"
                                            << "x" << QStringList{"replaceAll"} << qint64(0) << ""
@@ -233,6 +240,8 @@ void TstEditing::findAndReplace()
             QTest::mouseClick(bar->replaceButton(), Qt::LeftButton);
         else if (step == "replaceAll")
             QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
+        else if (step.startsWith("caret:"))
+            box.setSelStart(step.mid(6).toLongLong());
         else if (step == "enterWasLastKey")
             w.form->state().lastkey = 13;
     }
@@ -268,8 +277,13 @@ void TstEditing::escapeKeepsTheMatchAndTabReachesTheReplacement()
     // The selected word is what the bar starts with.
     w.form->text1().setSelStart(6);
     w.form->text1().setSelLength(5);
-    w.form->action(QStringLiteral("editReplace"))->trigger();
+    w.form->action(QStringLiteral("editFind"))->trigger();
     FindBar *bar = w.form->editing().findBar();
+    QCOMPARE(bar->findField()->text(), QStringLiteral("Hello"));
+    QVERIFY(!bar->replaceShown());
+    // Ctrl+H from the field adds the replacement; the field keeps its text.
+    QTest::keyClick(bar->findField(), Qt::Key_H, Qt::ControlModifier);
+    QVERIFY(bar->replaceShown());
     QCOMPARE(bar->findField()->text(), QStringLiteral("Hello"));
     QCOMPARE(bar->statusText(), QStringLiteral("1 / 2 件"));
     // An option's Alt key leaves the keyboard in the field.

@@ -394,6 +394,25 @@ void FindBar::replaceOne()
     m_origin = int(m_matches.at(next).start);
 }
 
+namespace {
+
+// Where a caret before a replace-all stands after it: behind the same text, or at the
+// start of the replacement of a match it stood inside.
+qsizetype caretAfter(const ReplaceResult &r, qsizetype caret)
+{
+    const auto it = std::upper_bound(r.matches.begin(), r.matches.end(), caret,
+                                     [](qsizetype p, const TextMatch &m) { return p < m.start; });
+    if (it == r.matches.begin())
+        return caret;
+    const qsizetype i = (it - r.matches.begin()) - 1; // the last match starting at or before
+    const TextMatch m = r.matches.at(i), into = r.replaced.at(i);
+    if (caret == m.start || caret < m.end())
+        return into.start;
+    return caret + (into.end() - m.end());
+}
+
+} // namespace
+
 void FindBar::replaceAll()
 {
     if (!patternValid())
@@ -428,7 +447,7 @@ void FindBar::replaceAll()
             last = first - 1;
         }
         c.endEditBlock();
-        c.setPosition(qMin(caret, m_edit->document()->characterCount() - 1));
+        c.setPosition(int(caretAfter(r, caret)));
         m_edit->setTextCursor(c);
     });
     m_status->setText(QStringLiteral("%1 件置換しました").arg(r.matches.size()));
