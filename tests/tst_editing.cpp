@@ -2,6 +2,7 @@
 #include "app/editing.h"
 #include "app/form1.h"
 #include "editor/document.h"
+#include "editor/search.h"
 #include "fakes/support.h"
 #include "platform/findbar.h"
 #include "platform/gotoline.h"
@@ -48,6 +49,8 @@ class TstEditing : public QObject
     Q_OBJECT
 private slots:
     void initTestCase() { setUpApplication(*qApp); }
+    void rules_data();
+    void rules();
     void findAndReplace_data();
     void findAndReplace();
     void escapeKeepsTheMatchAndTabReachesTheReplacement();
@@ -61,6 +64,74 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
+
+// The search rules alone, for what the bar cannot show by a few keys.
+void TstEditing::rules_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("replaced");
+    QTest::newRow("matches do not overlap") << "aaaaa"
+                                            << "aa"
+                                            << ""
+                                            << "b" << 2 << "bba";
+    QTest::newRow("an empty match is none") << "ab"
+                                            << "x*"
+                                            << "e"
+                                            << "y" << 0 << "ab";
+    QTest::newRow("a whole word after a part of one") << "recount count"
+                                                      << "c\\w+t"
+                                                      << "we"
+                                                      << "N" << 1 << "recount N";
+    QTest::newRow("$ and _ belong to words") << "$count count_ count"
+                                             << "count"
+                                             << "w"
+                                             << "n" << 1 << "$count count_ n";
+    QTest::newRow("\\0 and \\\\ in a replacement") << "a.b"
+                                                   << "\\."
+                                                   << "e"
+                                                   << "[\\0\\\\]" << 1 << "a[.\\]b";
+    QTest::newRow("a missing group is empty") << "ab"
+                                              << "(a)"
+                                              << "e"
+                                              << "<\\2>" << 1 << "<>b";
+    QTest::newRow("full-width letters fold their case") << "ＡＢＣ ａｂｃ"
+                                                        << "ａｂｃ"
+                                                        << ""
+                                                        << "x" << 2 << "x x";
+    QTest::newRow("case kept") << "ＡＢＣ ａｂｃ"
+                               << "ａｂｃ"
+                               << "c"
+                               << "x" << 1 << "ＡＢＣ x";
+    QTest::newRow("plain text is no expression") << "a.c abc"
+                                                 << "a.c"
+                                                 << ""
+                                                 << "-" << 1 << "- abc";
+}
+
+void TstEditing::rules()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, pattern);
+    QFETCH(QString, options);
+    QFETCH(QString, replacement);
+    QFETCH(int, count);
+    QFETCH(QString, replaced);
+    const SearchOptions o{options.contains('c'), options.contains('w'), options.contains('e')};
+    const TextSearch search(pattern, o);
+    QVERIFY(search.isValid());
+    QCOMPARE(search.count(text), count);
+    const ReplaceResult r = search.replaceAll(text, replacement);
+    QCOMPARE(r.text, replaced);
+    QCOMPARE(r.matches, search.findAll(text));
+    QCOMPARE(r.replaced.size(), count);
+    for (qsizetype i = 0; i < r.matches.size(); ++i)
+        QCOMPARE(r.text.mid(r.replaced[i].start, r.replaced[i].length),
+                 search.replacementFor(text, r.matches[i], replacement));
+}
 
 void TstEditing::findAndReplace_data()
 {
