@@ -19,7 +19,7 @@ class FindBar;
 class MsgBox;
 class QtTextBox;
 
-// The editing aids beside the Parts' menus: the 編集 menu with the find bar and
+// The editing aids beside the original menus: the 編集 menu with the find bar and
 // 行へ移動, 最近使ったファイル, the view switches of 設定 › 表示 and the file that
 // keeps them, and the hint that Ctrl+C compiles.
 class Editing : public QObject
