@@ -5,13 +5,16 @@
 #include "core/editorstate.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
+#include "editor/search.h"
 #include "platform/commondialog.h"
+#include "platform/findbar.h"
 #include "platform/msgbox.h"
 #include "platform/qttextbox.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -307,6 +310,61 @@ double braceChainMs(const QString &text, int rounds)
     return median(costs);
 }
 
+// The text with only the first `keep` occurrences of `word` left as they are.
+QString withMatches(QString text, const QString &word, qsizetype keep)
+{
+    qsizetype at = 0;
+    for (qsizetype n = 0; (at = text.indexOf(word, at)) >= 0; ++n, at += word.size()) {
+        if (n >= keep)
+            text[at] = QLatin1Char('_');
+    }
+    return text;
+}
+
+// Counting every match of a word in the find bar, and replacing all of them as one
+// undo step, each set beside saving the same text.
+void findAndReplace(const QString &text, const QString &folder)
+{
+    const QString word = QStringLiteral("public");
+    Editor e;
+    e.box.setText(withMatches(text, word, 100000));
+    TextSearchRules rules;
+    FindBar bar(e.box, rules, &e.window);
+    bar.setGeometry(0, 560, 800, 40);
+    NoDialogs dialogs;
+    CommonDialog dialog(&dialogs);
+    QuietMsgBox msg;
+    Document doc(e.state, e.box, dialog, msg, [](const QString &) {});
+    e.state.fhave = 1;
+    e.state.fpath = folder + QStringLiteral("/Find.java");
+    std::vector<double> finds, replaces, saves;
+    qsizetype replaced = 0;
+    for (int i = 0; i < 5; ++i) {
+        e.box.setSelStart(0);
+        bar.findField()->clear();
+        bar.openFind();
+        finds.push_back(timeMs([&] { bar.findField()->setText(word); }));
+        const QString counted = bar.statusText();
+        bar.findField()->clear();
+        saves.push_back(timeMs([&] { doc.savedoc(); }));
+        bar.openReplace();
+        bar.findField()->setText(word);
+        bar.replaceField()->setText(QStringLiteral("private"));
+        replaces.push_back(timeMs([&] { bar.replaceAll(); }));
+        replaced = bar.statusText().section(QLatin1Char(' '), 0, 0).toLongLong();
+        e.box.widget()->undo();
+        bar.closeBar();
+        if (i == 0)
+            std::printf("  (found: %s, replaced %lld)\n", qPrintable(counted),
+                        static_cast<long long>(replaced));
+    }
+    std::printf("find_all_10mb_over_save: %.2f\n", median(finds) / median(saves));
+    std::printf("replace_all_10mb_over_save: %.2f\n", median(replaces) / median(saves));
+    std::printf("  (save %.1f ms, find %.1f ms, replace all %.1f ms)\n", median(saves),
+                median(finds), median(replaces));
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -322,6 +380,10 @@ int main(int argc, char *argv[])
     const double randomMs = openRandomFileMs(dir.path());
     const QString big = javaText(10 * 1024 * 1024);
     const QString small = javaText(1024);
+    if (qEnvironmentVariableIsSet("RUKO_BENCH_FIND_ONLY")) {
+        findAndReplace(big, dir.path());
+        return 0;
+    }
 
     {
         QString chain = QStringLiteral("x\r\n");
@@ -456,5 +518,6 @@ int main(int argc, char *argv[])
     std::printf("fullwidth_check_10mb_over_save: %.3f\n", median(boxScans) / median(saves));
     std::printf("  (save %.1f ms, scan %.2f ms, text from the box and scan %.1f ms)\n",
                 median(saves), median(scans), median(boxScans));
+    findAndReplace(big, dir.path());
     return 0;
 }

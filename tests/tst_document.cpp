@@ -250,7 +250,8 @@ void TstDocument::newdocState()
     QVERIFY(env.st.fname.isEmpty());
     QVERIFY(env.st.fpath.isEmpty());
     QCOMPARE(env.st.fhave, 0);
-    QCOMPARE(env.caption, QStringLiteral("/old.java - Ruko Java"));
+    // The new text belongs to no file: the caption no longer names the old one.
+    QCOMPARE(env.caption, QStringLiteral("Ruko Java"));
 }
 
 void TstDocument::opendocAndSaveUnchanged()

@@ -174,6 +174,25 @@ void TstForm1::menus_data()
     QTest::newRow("ver") << "ver"
                          << "バージョン情報"
                          << "" << true;
+    // The 編集 menu and 設定 › 表示, beside the menus above.
+    const char *const added[][3] = {
+        {"editUndo", "元に戻す", "Ctrl+Z"},
+        {"editRedo", "やり直し", "Ctrl+Y"},
+        {"editCut", "切り取り", "Ctrl+X"},
+        {"editCopy", "コピー", "Ctrl+Ins"},
+        {"editPaste", "貼り付け", "Ctrl+V"},
+        {"editSelectAll", "すべて選択", "Ctrl+A"},
+        {"editFind", "検索", "Ctrl+F"},
+        {"editFindNext", "次を検索", "F3"},
+        {"editFindPrevious", "前を検索", "Shift+F3"},
+        {"editReplace", "置換", "Ctrl+H"},
+        {"editGoToLine", "行へ移動", "Ctrl+G"},
+        {"viewColours", "色分け", ""},
+        {"viewLineNumbers", "行番号", ""},
+        {"viewFullWidthSpace", "全角スペースを表示", ""},
+    };
+    for (const auto &a : added)
+        QTest::newRow(a[0]) << a[0] << QString::fromUtf8(a[1]) << a[2] << true;
 }
 
 void TstForm1::menus()
@@ -192,17 +211,21 @@ void TstForm1::menus()
     QStringList top;
     for (QAction *m : w.form->menuBar()->actions())
         top << m->text();
-    QCOMPARE(top, (QStringList{"ファイル", "設定", "ヘルプ"}));
-    QStringList files;
-    for (QAction *a : w.form->menuBar()->actions().at(0)->menu()->actions())
-        files << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(files, (QStringList{"新規作成", "開く", "-", "名前をつけて保存", "上書き保存", "印刷",
-                                 "コンパイル", "実行", "-", "終了"}));
-    QStringList sett;
-    for (QAction *a : w.form->menuBar()->actions().at(1)->menu()->actions())
-        sett << (a->isSeparator() ? QStringLiteral("-") : a->text());
-    QCOMPARE(sett,
-             (QStringList{"テキスト", "アプレットサイズ", "ツールフォーム", "-", "Java File"}));
+    QCOMPARE(top, (QStringList{"ファイル", "編集", "設定", "ヘルプ"}));
+    auto entries = [&](int menu) {
+        QStringList list;
+        for (QAction *a : w.form->menuBar()->actions().at(menu)->menu()->actions())
+            list << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        return list;
+    };
+    QCOMPARE(entries(0),
+             (QStringList{"新規作成", "開く", "最近使ったファイル", "-", "名前をつけて保存",
+                          "上書き保存", "印刷", "コンパイル", "実行", "-", "終了"}));
+    QCOMPARE(entries(1),
+             (QStringList{"元に戻す", "やり直し", "切り取り", "コピー", "貼り付け", "すべて選択",
+                          "-", "検索", "次を検索", "前を検索", "置換", "行へ移動"}));
+    QCOMPARE(entries(2), (QStringList{"テキスト", "表示", "アプレットサイズ", "ツールフォーム", "-",
+                                      "Java File"}));
 }
 
 void TstForm1::toolbar()

@@ -5,12 +5,14 @@
 #include "compile/fullwidthscan.h"
 #include "compile/javabuild.h"
 #include "consolelink.h"
+#include "editing.h"
 #include "editor/appearance.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
 #include "editor/printing.h"
 #include "layout.h"
 #include "platform/commondialog.h"
+#include "platform/findbar.h"
 #include "platform/programstarter.h"
 #include "platform/qtdialogs.h"
 #include "platform/qtmsgbox.h"
@@ -33,6 +35,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 #include <QShortcut>
+#include <QTextDocument>
 #include <QToolBar>
 #include <cmath>
 
@@ -63,6 +66,7 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
 {
     initResources();
     setObjectName(QStringLiteral("Form1"));
+    m_caption = kProgramTitle;
     setWindowTitle(kProgramTitle);
     setWindowIcon(QIcon(QStringLiteral(":/icons/rukojava.png")));
 
@@ -98,6 +102,7 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
 
     m_text1 = std::make_unique<QtTextBox>(m_inner);
     m_text1->widget()->setObjectName(QStringLiteral("Text1"));
+    m_text1->widget()->setAccessibleName(QStringLiteral("ソースコード"));
     m_text1->setFontName(QStringLiteral("System"));
     m_text1->setFontSize(kDesignFontSize);
     m_text1->setForeColor(kDesignForeColor);
@@ -109,8 +114,20 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     m_settings = std::make_unique<SettingsStore>(m_settingsDir, *m_msgBox);
     if (options.settingsDir.isEmpty() && m_settingsDir != programSettingsFolder())
         m_settings->setReadFolder(programSettingsFolder());
+    // The caption marks unsaved edits: the same "edited" as the question before a text
+    // is replaced.
+    auto showCaption = [this] {
+        setWindowTitle(captionWithMark(m_caption, m_text1->isModified()));
+    };
     m_document = std::make_unique<Document>(m_state, *m_text1, *m_dialog, *m_msgBox,
-                                            [this](const QString &c) { setWindowTitle(c); });
+                                            [this, showCaption](const QString &c) {
+                                                m_caption = c;
+                                                showCaption();
+                                            });
+    connect(m_text1->widget()->document(), &QTextDocument::modificationChanged, this, showCaption);
+    m_editing = std::make_unique<Editing>(*m_text1, *m_document, *m_msgBox, m_settingsDir, m_inner);
+    m_editing->findBar()->installEventFilter(this);
+    m_document->onFileUsed = [this](const QString &path) { m_editing->fileUsed(path); };
 
     createMenus();
     createToolbar();
@@ -166,6 +183,7 @@ void Form1::createMenus()
             &QAction::triggered, this, [this] { m_document->newdoc(); });
     connect(addAction(files, QStringLiteral("IDLOAD"), QStringLiteral("開く")), &QAction::triggered,
             this, [this] { m_document->opendoc(); });
+    m_editing->addRecentMenu(files);
     files->addSeparator()->setObjectName(QStringLiteral("ber"));
     connect(addAction(files, QStringLiteral("IDSAVE"), QStringLiteral("名前をつけて保存")),
             &QAction::triggered, this, [this] { m_document->saveas(); });
@@ -182,6 +200,13 @@ void Form1::createMenus()
     exit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
+    const auto add = [this](QMenu *menu, const QString &name, const QString &caption) {
+        return addAction(menu, name, caption);
+    };
+    QMenu *edit = menuBar()->addMenu(QStringLiteral("編集"));
+    edit->setObjectName(QStringLiteral("editMenu"));
+    m_editing->addEditMenu(edit, add);
+
     QMenu *sett = menuBar()->addMenu(QStringLiteral("設定"));
     sett->setObjectName(QStringLiteral("sett"));
     QMenu *ff = sett->addMenu(QStringLiteral("テキスト"));
@@ -192,6 +217,7 @@ void Form1::createMenus()
             &QAction::triggered, this, [this] { fcor_Click(*m_dialog, *m_text1); });
     connect(addAction(ff, QStringLiteral("fcolo"), QStringLiteral("背景カラー")),
             &QAction::triggered, this, [this] { fcolo_Click(*m_dialog, *m_text1); });
+    m_editing->addViewMenu(sett, add);
     addAction(sett, QStringLiteral("fsize"), QStringLiteral("アプレットサイズ"))->setEnabled(false);
     QMenu *tform = sett->addMenu(QStringLiteral("ツールフォーム"));
     tform->setObjectName(QStringLiteral("tform"));
@@ -530,6 +556,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_inner && event->type() == QEvent::Resize)
         Form_Resize();
+    if (m_editing && watched == m_editing->findBar() &&
+        (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
+         event->type() == QEvent::LayoutRequest))
+        Form_Resize();
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -540,8 +570,17 @@ void Form1::Form_Resize()
     const Text1Size size = layoutText1(pixelsToTwips(innerW), pixelsToTwips(innerH));
     QWidget *editor = m_text1->widget();
     const int width = size.width ? twipsToPixels(*size.width) : editor->width();
-    const int height = size.height ? twipsToPixels(*size.height) : editor->height();
-    editor->setGeometry(0, twipsToPixels(kText1TopTwips), width, height);
+    if (size.height)
+        m_text1Height = twipsToPixels(*size.height);
+    else if (m_text1Height < 0)
+        m_text1Height = editor->height();
+    // The find bar, while open, takes the bottom of the text box's place.
+    FindBar *bar = m_editing->findBar();
+    const int barHeight = bar->isVisibleTo(m_inner) ? bar->sizeHint().height() : 0;
+    const int top = twipsToPixels(kText1TopTwips);
+    editor->setGeometry(0, top, width, qMax(0, m_text1Height - barHeight));
+    if (barHeight)
+        bar->setGeometry(0, top + m_text1Height - barHeight, width, barHeight);
     m_toolbar->setGeometry(0, 0, innerW, twipsToPixels(kToolbarTwips));
     const int statusH = twipsToPixels(kStatusBarTwips);
     m_statusBar->setGeometry(0, innerH - statusH, innerW, statusH);
@@ -554,6 +593,11 @@ void Form1::Text1_KeyPress(qint16 keyAscii)
 
 void Form1::Text1_Change()
 {
+    // A replacement from the find bar changes the text but is no typing: nothing indents.
+    if (m_text1->isReplacing()) {
+        m_state.dirty = kTrue;
+        return;
+    }
     autoIndentChange(m_state, *m_text1);
 }
 

@@ -17,6 +17,7 @@ class CommonDialog;
 class ConsoleLink;
 class DialogBackend;
 class Document;
+class Editing;
 class Form2;
 class Form3;
 class JavaBuild;
@@ -61,6 +62,8 @@ public:
     QToolBar *toolbar1() const { return m_toolbar; }
     StatusBar1 *statusBar1() const { return m_statusBar; }
     QWidget *innerArea() const { return m_inner; }
+    // The 編集 menu's find bar and 行へ移動, recent files and the view switches.
+    Editing &editing() { return *m_editing; }
 
     void Toolbar1_ButtonClick(int index);
     void ver_Click();
@@ -128,6 +131,8 @@ private:
     std::unique_ptr<Document> m_document;
     std::unique_ptr<JavaBuild> m_build;
     std::unique_ptr<ConsoleLink> m_link;
+    std::unique_ptr<Editing> m_editing;
+    QString m_caption; // the caption without the mark of unsaved edits
     QHash<QString, QAction *> m_actions;
     QWidget *m_inner = nullptr;
     QToolBar *m_toolbar = nullptr;
@@ -136,6 +141,7 @@ private:
     std::unique_ptr<SettingsStore> m_settings;
     // Outer size asked for before the window manager's frame was known.
     QSize m_requestedOuter;
+    int m_text1Height = -1; // pixels the layout gives the text box, find bar included
     // A measure in twips and the pixels it gave: while the window keeps those pixels,
     // the twips are written back as they were read, so nothing drifts by rounding.
     struct Measure

@@ -37,6 +37,11 @@ QString captionFor(const QString &path)
 
 } // namespace
 
+QString captionWithMark(const QString &caption, bool edited)
+{
+    return edited ? QLatin1Char('*') + caption : caption;
+}
+
 QString newDocumentTemplate()
 {
     const QString slashes(37, QLatin1Char('/'));
@@ -167,6 +172,18 @@ void Document::showError(const QString &text)
     m_msg.show(text, MsgButtons::Ok, MsgIcon::Exclamation, kTitle);
 }
 
+void Document::cannotOpen(const QString &path, const QString &reason)
+{
+    showError(QStringLiteral("ファイルを開けませんでした。\n%1\n%2")
+                  .arg(QDir::toNativeSeparators(path), reason));
+}
+
+void Document::used(const QString &path)
+{
+    if (onFileUsed)
+        onFileUsed(path);
+}
+
 bool Document::askToSaveEdits()
 {
     if (!m_text1.isModified())
@@ -194,6 +211,8 @@ void Document::newdoc()
     m_state.fpath.clear();
     m_state.fhave = 0;
     m_encoding = TextEncoding::System;
+    // The text belongs to no file now: the caption names none.
+    m_setCaption(kTitle);
 }
 
 void Document::opendoc()
@@ -218,8 +237,7 @@ bool Document::loaddoc()
     TextEncoding encoding = TextEncoding::System;
     QString error;
     if (!readDocumentFile(m_state.fname, &text, &encoding, &error)) {
-        showError(QStringLiteral("ファイルを開けませんでした。\n%1\n%2")
-                      .arg(QDir::toNativeSeparators(m_state.fname), error));
+        cannotOpen(m_state.fname, error);
         return false;
     }
     m_text1.setText(std::exchange(text, QString()));
@@ -228,6 +246,7 @@ bool Document::loaddoc()
     m_state.fpath = m_state.fname;
     m_state.fhave = 1;
     m_setCaption(captionFor(m_state.fname));
+    used(m_state.fname);
     return true;
 }
 
@@ -266,6 +285,7 @@ bool Document::saveas()
     m_setCaption(captionFor(m_state.fname));
     m_state.dirty = kFalse;
     m_text1.setModified(false);
+    used(m_state.fname);
     return true;
 }
 
@@ -277,6 +297,7 @@ bool Document::savedoc()
         return false;
     m_state.dirty = kFalse;
     m_text1.setModified(false);
+    used(m_state.fpath);
     return true;
 }
 
@@ -286,6 +307,24 @@ void Document::dropFiles(const QStringList &paths)
         return;
     m_state.fname = paths.first();
     loaddoc();
+}
+
+Document::Opened Document::openFile(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        QString text, error;
+        TextEncoding encoding;
+        readDocumentFile(path, &text, &encoding, &error);
+        cannotOpen(path, error);
+        return Opened::Missing;
+    }
+    if (!askToSaveEdits())
+        return Opened::Kept;
+    m_state.fname = path;
+    if (!loaddoc())
+        return Opened::Kept;
+    m_state.dirty = kFalse; // as after 開く
+    return Opened::Yes;
 }
 
 void Document::openCommandLine(const QString &argument)

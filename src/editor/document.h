@@ -20,6 +20,9 @@ extern const QString kJavaFilter;
 extern const QString kSaveQuestion;
 extern const QString kSaveQuestionTitle;
 
+// The window caption for a document caption: a leading '*' while there are unsaved edits.
+QString captionWithMark(const QString &caption, bool edited);
+
 // The new-document template and where its selection ("new") lies.
 QString newDocumentTemplate();
 constexpr qint64 kTemplateCaret = 133;
@@ -48,6 +51,10 @@ public:
     bool saveas();
     bool savedoc();
     void dropFiles(const QStringList &paths);
+    // Opens a file the user picked from the files used last. Missing when the file
+    // is gone (a message says so), Kept when the text stays as it was.
+    enum class Opened { Yes, Missing, Kept };
+    Opened openFile(const QString &path);
     void openCommandLine(const QString &argument);
 
     // When the text was edited since it was opened, saved or set to the template,
@@ -57,9 +64,14 @@ public:
 
     TextEncoding encoding() const { return m_encoding; }
 
+    // Told the path of every file opened or saved.
+    std::function<void(const QString &)> onFileUsed;
+
 private:
     bool writeTo(const QString &path);
     void showError(const QString &text);
+    void cannotOpen(const QString &path, const QString &reason);
+    void used(const QString &path);
 
     EditorState &m_state;
     TextBox &m_text1;

@@ -516,6 +516,14 @@ void QtTextBox::setSelText(const QString &text)
     notifyChange();
 }
 
+void QtTextBox::replaceEdit(const std::function<void()> &edit)
+{
+    quietly(edit);
+    QScopedValueRollback<bool> replacing(m_replacing, true);
+    QScopedValueRollback<bool> guard(m_inUserChange, true);
+    notifyChange();
+}
+
 void QtTextBox::setFocus()
 {
     m_widget->setFocus();

@@ -98,6 +98,11 @@ public:
     bool syntaxColours() const;
     // Whether the widget's block starts in code, a block comment or a text block.
     javalex::LineState lineStartState(int blockNumber) const;
+    // Runs an edit of the widget that replaces text for the user (find and replace):
+    // one change notification follows it, during which isReplacing() is true, since
+    // such an edit is no typing.
+    void replaceEdit(const std::function<void()> &edit);
+    bool isReplacing() const { return m_replacing; }
 
     // Logical position (CR LF counts two) <-> widget position (one separator a block).
     qint64 toLogical(int widgetPos) const;
@@ -143,6 +148,7 @@ private:
     bool m_pendingChange = false;
     int m_eventDepth = 0;
     bool m_inUserChange = false;
+    bool m_replacing = false;
     mutable BlockSpan m_cache;
     SyntaxColours *m_colours = nullptr;
 };
