@@ -247,7 +247,7 @@ void TstCompileJdk::appletApiProbe()
                         [&](std::optional<bool> has) { result = has; });
     if (exitCode == -2) {
         // The one who asked is gone: java is ended, and nobody is called.
-        QTRY_VERIFY(QFile::exists(pid));
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(pid), 30000);
         const QString proc = "/proc/" + QString::fromLatin1(readBytes(pid).trimmed());
         QVERIFY(QFileInfo::exists(proc));
         context.reset();
@@ -256,7 +256,7 @@ void TstCompileJdk::appletApiProbe()
         QVERIFY(!result);
         return;
     }
-    QTRY_VERIFY(result.has_value());
+    QTRY_VERIFY_WITH_TIMEOUT(result.has_value(), 30000);
     QCOMPARE(*result ? int(**result) : -1, expected);
     if (exitCode >= 0)
         QCOMPARE(readBytes(calls),

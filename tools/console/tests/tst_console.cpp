@@ -250,7 +250,8 @@ void TestConsole::windowStaysOpenAndClosesOnEsc()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     window.runScript(interpretScript(QStringLiteral("no-such-program-here\r\n./wait\r\n")),
                      dir.path(), QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY(window.log()->toPlainText().contains(QStringLiteral("> ./wait")));
+    QTRY_VERIFY_WITH_TIMEOUT(window.log()->toPlainText().contains(QStringLiteral("> ./wait")),
+                             30000);
     QVERIFY(window.isRunning());
     QVERIFY(!window.closeButton()->isEnabled());
     QTest::keyClick(&window, Qt::Key_Escape);

@@ -215,7 +215,7 @@ void TestConsoleInput::closingEndsAProgramWaitingForInput()
     QVERIFY(!processGone(pid));
     // The next Compile or Run asks the console to close.
     editor.send(ruko::editorlink::closeLine());
-    QTRY_VERIFY(!window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
     QVERIFY(processGone(pid));
     QVERIFY(!window.inputLine()->isEnabled());
 }

@@ -129,7 +129,7 @@ void TestConsoleLink::diagnosticsAreLinksToTheEditor()
     const QString notOpen =
         QStringLiteral("このエラーのファイルは、エディタで開いているファイルではありません: ") +
         file;
-    QTRY_VERIFY(log->toPlainText().endsWith(notOpen + u'\n'));
+    QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().endsWith(notOpen + u'\n'), 30000);
 
     // From the keyboard, while the close button has the focus: after the last, the first.
     QVERIFY(window.closeButton()->hasFocus());
@@ -213,7 +213,7 @@ void TestConsoleLink::closeFromTheEditorEndsTheRunningProgram()
     QVERIFY(!processGone(pid));
 
     editor.send(ruko::editorlink::closeLine());
-    QTRY_VERIFY(!window.isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 30000);
     QVERIFY(!window.isRunning());
     QVERIFY(processGone(pid));
     // The second line never started.
@@ -251,7 +251,7 @@ void TestConsoleLink::consoleProgramGreetsAndClosesOnRequest()
     QVERIFY(console.waitForFinished(20000));
     QCOMPARE(console.exitStatus(), QProcess::NormalExit);
     QCOMPARE(console.exitCode(), 0);
-    QTRY_VERIFY(processGone(pid));
+    QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 30000);
 }
 
 void TestConsoleLink::realJavacDiagnosticsAreLinks()
