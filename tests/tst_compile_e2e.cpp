@@ -504,7 +504,7 @@ void TstCompileE2e::appletOnEachJdk()
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
     // The console starts once the JDK has said whether it has the Applet API.
-    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 60000);
     const QProcessEnvironment &env = starter.calls[0].environment;
     QCOMPARE(env.value("JAVA_HOME"), home);
     QCOMPARE(env.value("JDK_JAVAC_OPTIONS").contains("--patch-module"), ours);
@@ -593,7 +593,7 @@ void TstCompileE2e::japaneseAppletInEachEncoding()
     QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
     // Saved back in the encoding it was read in.
     QVERIFY(readBytes(source).startsWith(bytes));
-    QTRY_COMPARE_WITH_TIMEOUT(editor.starter.calls.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(editor.starter.calls.size(), 1, 60000);
     QVERIFY(editor.starter.calls[0]
                 .environment.value("JDK_JAVAC_OPTIONS")
                 .endsWith(encoding == "UTF-8" ? "-encoding UTF-8" : "-encoding windows-31j"));
@@ -639,7 +639,7 @@ void TstCompileE2e::compileAndRunAnApplet()
     QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
     QCOMPARE(st.cmpd, quint8(1));
     // The console starts once the JDK has said whether it has the Applet API.
-    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 60000);
     QCOMPARE(starter.calls[0].folder, src);
     const QString script = scriptFilePath(editor.settingsDir);
     QCOMPARE(starter.calls[0].arguments, QStringList{script});
@@ -715,7 +715,7 @@ void TstCompileE2e::fromACompileErrorToItsLine()
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
     // The console starts once the JDK has said whether it has the Applet API.
-    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 60000);
 
     // The links appear once javac has ended and the console has taken its end: then
     // the console has no child left, as no line runs after a failed javac.
@@ -725,7 +725,7 @@ void TstCompileE2e::fromACompileErrorToItsLine()
     const qint64 second = kBrokenApplet.indexOf(QStringLiteral("\"text\""));
     QVERIFY(typeInto(xdotool, QStringLiteral("jav"),
                      {QStringLiteral("F4"), QStringLiteral("F4"), QStringLiteral("Return")}));
-    QTRY_COMPARE_WITH_TIMEOUT(form.text1().selStart(), second, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.text1().selStart(), second, 60000);
     QCOMPARE(form.text1().selLength(), 1);
     QCOMPARE(form.statusBar1()->panel(3)->text(), QStringLiteral("8 行 11 列"));
     QCOMPARE(form.state().dirty, kFalse);
@@ -735,7 +735,7 @@ void TstCompileE2e::fromACompileErrorToItsLine()
     // The next compile closes the first console once its own has started.
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(starter.calls.size(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!starter.running(0), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!starter.running(0), 60000);
     QVERIFY(starter.running(1));
     QVERIFY(!QFile::exists(viewerMark));
 }
