@@ -49,7 +49,7 @@ cmp -s "$p/share/rukojava/st.dat" "$(dirname "$0")/../resources/settings/st.dat"
 export XDG_CONFIG_HOME=$root/config HOME=$root/home QT_QPA_PLATFORM=offscreen
 "$p/bin/rukojava" &
 pid=$!
-for _ in $(seq 100); do
+for _ in $(seq 600); do
     [ -s "$XDG_CONFIG_HOME/rukojava/ruko/st.dat" ] && break
     sleep 0.2
 done

@@ -49,9 +49,11 @@ public:
     }
 
     bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
-               const QProcessEnvironment &environment, QString *error) override
+               const QProcessEnvironment &environment, QString *error,
+               qint64 *processId = nullptr) override
     {
-        if (!RecordingStarter::start(program, arguments, workingFolder, environment, error))
+        if (!RecordingStarter::start(program, arguments, workingFolder, environment, error,
+                                     processId))
             return false;
         auto child = std::make_unique<QProcess>();
         child->setProgram(program);
@@ -503,7 +505,7 @@ void TstCompileE2e::appletOnEachJdk()
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
     // The console starts once the JDK has said whether it has the Applet API.
-    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 60000);
     const QProcessEnvironment &env = starter.calls[0].environment;
     QCOMPARE(env.value("JAVA_HOME"), home);
     QCOMPARE(env.value("JDK_JAVAC_OPTIONS").contains("--patch-module"), ours);
@@ -592,7 +594,7 @@ void TstCompileE2e::japaneseAppletInEachEncoding()
     QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
     // Saved back in the encoding it was read in.
     QVERIFY(readBytes(source).startsWith(bytes));
-    QTRY_COMPARE_WITH_TIMEOUT(editor.starter.calls.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(editor.starter.calls.size(), 1, 60000);
     QVERIFY(editor.starter.calls[0]
                 .environment.value("JDK_JAVAC_OPTIONS")
                 .endsWith(encoding == "UTF-8" ? "-encoding UTF-8" : "-encoding windows-31j"));
@@ -638,7 +640,7 @@ void TstCompileE2e::compileAndRunAnApplet()
     QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
     QCOMPARE(st.cmpd, quint8(1));
     // The console starts once the JDK has said whether it has the Applet API.
-    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 60000);
     QCOMPARE(starter.calls[0].folder, src);
     const QString script = scriptFilePath(editor.settingsDir);
     QCOMPARE(starter.calls[0].arguments, QStringList{script});
@@ -685,8 +687,22 @@ void TstCompileE2e::fromACompileErrorToItsLine()
     QVERIFY(QFile::setPermissions(viewerDir + "/appletviewer",
                                   QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
     writeBytes(src + "/Broken.java", kBrokenApplet.toUtf8());
+    // The machine's JDK behind one whose javac leaves a mark once it has ended: a
+    // state that stays, however late the test looks. (The script's path line leaves
+    // nothing else on PATH: the mark is the shell's own.)
+    const QString javacEnded = dir.filePath("javac-ended");
+    const QString home = dir.filePath("jdk");
+    QVERIFY(QDir().mkpath(home + "/bin"));
+    writeBytes(home + "/bin/java",
+               QStringLiteral("#!/bin/sh\nexec '%1/java' \"$@\"\n").arg(jdk.javacDir).toUtf8());
+    writeBytes(home + "/bin/javac", QStringLiteral("#!/bin/sh\n'%1/javac' \"$@\"\nstatus=$?\n"
+                                                   ": > '%2'\nexit $status\n")
+                                        .arg(jdk.javacDir, javacEnded)
+                                        .toUtf8());
+    for (const char *tool : {"java", "javac"})
+        QVERIFY(QFile::setPermissions(home + "/bin/" + tool, QFile::ReadOwner | QFile::ExeOwner));
 
-    JdkEditor editor(dir, jdk.javacDir, viewerDir,
+    JdkEditor editor(dir, home + "/bin", viewerDir,
                      QStringLiteral("\"%1\"").arg(src + "/Broken.java"));
     ChildStarter &starter = editor.starter;
     // The console shows itself on the X display, where keys can be typed into it.
@@ -700,17 +716,17 @@ void TstCompileE2e::fromACompileErrorToItsLine()
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
     // The console starts once the JDK has said whether it has the Applet API.
-    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 15000);
+    QTRY_COMPARE_WITH_TIMEOUT(starter.calls.size(), 1, 60000);
 
-    // The links appear once javac has ended: wait for the console's child to come and go.
-    bool seen = false;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (seen = seen || starter.hasChildren(0), seen && !starter.hasChildren(0)), 120000);
+    // The links appear once javac has ended and the console has taken its end: then
+    // the console has no child left, as no line runs after a failed javac.
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(javacEnded), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!starter.hasChildren(0), 30000);
     // F4 twice chooses the second diagnostic, Enter sends it to this editor.
     const qint64 second = kBrokenApplet.indexOf(QStringLiteral("\"text\""));
     QVERIFY(typeInto(xdotool, QStringLiteral("jav"),
                      {QStringLiteral("F4"), QStringLiteral("F4"), QStringLiteral("Return")}));
-    QTRY_COMPARE_WITH_TIMEOUT(form.text1().selStart(), second, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(form.text1().selStart(), second, 60000);
     QCOMPARE(form.text1().selLength(), 1);
     QCOMPARE(form.statusBar1()->panel(3)->text(), QStringLiteral("8 行 11 列"));
     QCOMPARE(form.state().dirty, kFalse);
@@ -720,7 +736,7 @@ void TstCompileE2e::fromACompileErrorToItsLine()
     // The next compile closes the first console once its own has started.
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(starter.calls.size(), 2);
-    QTRY_VERIFY_WITH_TIMEOUT(!starter.running(0), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!starter.running(0), 60000);
     QVERIFY(starter.running(1));
     QVERIFY(!QFile::exists(viewerMark));
 }

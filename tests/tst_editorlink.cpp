@@ -85,12 +85,24 @@ class NotingStarter : public QtProgramStarter
 public:
     QList<QProcessEnvironment> environments;
     bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
-               const QProcessEnvironment &environment, QString *error) override
+               const QProcessEnvironment &environment, QString *error,
+               qint64 *processId = nullptr) override
     {
         environments << environment;
-        return QtProgramStarter::start(program, arguments, workingFolder, environment, error);
+        return QtProgramStarter::start(program, arguments, workingFolder, environment, error,
+                                       processId);
     }
 };
+
+// A program that has ended, also one that nobody has reaped yet.
+bool processGone(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
+}
 
 // A socket file without a server, as a killed editor leaves it.
 bool makeStaleSocket(const QString &path)
@@ -134,6 +146,8 @@ private slots:
     void oldConsoleClosesOnlyAfterAStart();
     void closingTheEditorClosesItsConsoles_data();
     void closingTheEditorClosesItsConsoles();
+    void closingTheEditorEndsWhatItStarted_data();
+    void closingTheEditorEndsWhatItStarted();
 
 private:
     QTemporaryDir m_dir;
@@ -353,12 +367,12 @@ void TstEditorLink::oneConsoleAtATime()
 
     QProcessEnvironment second;
     consoleLink.prepareConsole(second);
-    consoleLink.consoleStarted();
+    consoleLink.consoleStarted(0);
     QTRY_VERIFY((one.pump(), one.closed()));
     // The console of the second start greets late, after a third start: closed then.
     QProcessEnvironment third;
     consoleLink.prepareConsole(third);
-    consoleLink.consoleStarted();
+    consoleLink.consoleStarted(0);
     FakeConsole late, current;
     QVERIFY(late.connectTo(consoleLink.server().serverName()));
     late.send(
@@ -538,6 +552,88 @@ void TstEditorLink::closingTheEditorClosesItsConsoles()
         QTRY_VERIFY((console->pump(), console->closed()));
         QVERIFY(console->received.size() == 1);
     }
+}
+
+void TstEditorLink::closingTheEditorEndsWhatItStarted_data()
+{
+    QTest::addColumn<bool>("firstConnects");
+    QTest::addColumn<bool>("stubborn"); // the console and its program ignore SIGTERM
+    QTest::addColumn<bool>("cancelled");
+    QTest::newRow("the second has not connected yet") << true << false << false;
+    QTest::newRow("neither has connected") << false << false << false;
+    QTest::newRow("programs that ignore SIGTERM") << true << true << false;
+    QTest::newRow("キャンセル: everything runs on") << true << false << true;
+}
+
+void TstEditorLink::closingTheEditorEndsWhatItStarted()
+{
+    QFETCH(bool, firstConnects);
+    QFETCH(bool, stubborn);
+    QFETCH(bool, cancelled);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("src"));
+    QVERIFY(QDir().mkpath(folder));
+    // A console that starts a long program, as the viewer's java, and names both.
+    const QString console = dir.filePath(QStringLiteral("console"));
+    writeBytes(console, QByteArray("#!/bin/sh\n") + (stubborn ? "trap '' TERM\n" : "") +
+                            "sleep 600 &\n"
+                            "echo $$ $! > pids-$$.tmp && mv pids-$$.tmp pids-$$\n"
+                            "wait\n");
+    QVERIFY(QFile::setPermissions(console, QFile::ReadOwner | QFile::ExeOwner));
+
+    NotingStarter starter;
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    Form1Options options;
+    options.dialogs = &dialogs;
+    options.msgBox = &msg;
+    options.starter = &starter;
+    options.settingsDir = dir.filePath(QStringLiteral("ruko"));
+    auto form = std::make_unique<Form1>(options);
+    form->javaBuild().setConsoleProgram(console);
+    EditorState &st = form->state();
+    st.jset = st.vset = 1;
+    st.jdir = st.vdir = QStringLiteral("/opt/jdk/bin"); // no JDK: nothing to wait for
+    dialogs.fileAnswers = {folder + QStringLiteral("/Hello.java")};
+    form->compile();
+    // The first console greets; the link then closes it at the next start, which a
+    // console that does not listen to the link lives through.
+    FakeConsole first;
+    if (firstConnects) {
+        const QProcessEnvironment &env = starter.environments.value(0);
+        QVERIFY(first.connectTo(env.value(QString::fromLatin1(el::kServerVariable))));
+        first.send(
+            el::helloLine(env.value(QString::fromLatin1(el::kConsoleIdVariable)).toLongLong()));
+        QTRY_COMPARE_WITH_TIMEOUT(form->consoleLink().server().consoleCount(), 1, 30000);
+    }
+    form->compile();
+    QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
+    QCOMPARE(starter.environments.size(), 2);
+
+    // Both consoles and their programs run: their ids are on disk.
+    const QStringList names = {QStringLiteral("pids-*")};
+    QTRY_COMPARE_WITH_TIMEOUT(QDir(folder).entryList(names, QDir::Files).size(), 2, 30000);
+    QList<qint64> pids;
+    for (const QString &name : QDir(folder).entryList(names, QDir::Files)) {
+        for (const QByteArray &pid : readBytes(folder + u'/' + name).trimmed().split(' '))
+            pids << pid.toLongLong();
+    }
+    QCOMPARE(pids.size(), 4);
+    for (const qint64 pid : pids)
+        QVERIFY(pid > 0 && !processGone(pid));
+
+    if (cancelled) {
+        QTest::keyClick(form->text1Box().widget(), Qt::Key_A);
+        msg.answers = {MsgAnswer::Cancel};
+        QVERIFY(!form->close());
+        for (const qint64 pid : pids)
+            QVERIFY2(!processGone(pid), qPrintable(QString::number(pid)));
+        st.dirty = 0;
+    }
+    QVERIFY(form->close());
+    form.reset();
+    for (const qint64 pid : pids)
+        QTRY_VERIFY2_WITH_TIMEOUT(processGone(pid), qPrintable(QString::number(pid)), 30000);
 }
 
 QTEST_MAIN(TstEditorLink)

@@ -45,7 +45,8 @@ void sendInputMethod(QWidget *box, const QString &preedit, const QString &commit
     QApplication::sendEvent(box, &e);
 }
 
-void dropFile(QWidget *viewport, const QString &path)
+// True when the drop was taken.
+bool dropFile(QWidget *viewport, const QString &path)
 {
     QMimeData data;
     data.setUrls({QUrl::fromLocalFile(path)});
@@ -54,6 +55,7 @@ void dropFile(QWidget *viewport, const QString &path)
     QApplication::sendEvent(viewport, &enter);
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
+    return drop.isAccepted();
 }
 
 } // namespace
@@ -388,8 +390,13 @@ void TstForm1::replacingAnEditedTextAsks()
         w.form->action(QStringLiteral("fnew"))->trigger();
     else if (operation == "open")
         w.form->action(QStringLiteral("IDLOAD"))->trigger();
-    else
-        dropFile(w.form->text1Box().widget()->viewport(), other);
+    else {
+        QVERIFY(dropFile(w.form->text1Box().widget()->viewport(), other));
+        // The drop has ended before anything is asked or read.
+        QVERIFY(w.msg.shown.isEmpty());
+        QCOMPARE(w.form->text1().text(), before);
+        QCoreApplication::processEvents();
+    }
 
     const bool savesFirst = asks && answer == MsgAnswer::Yes;
     // A failed write says so, after the question.

@@ -352,6 +352,10 @@ void TstPlatform::qtDropHandsOverFilesOnly()
     QVERIFY(enter.isAccepted());
     QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(viewport, &drop);
+    QVERIFY(drop.isAccepted());
+    // Handed over after the drop has ended, never inside it.
+    QVERIFY(dropped.isEmpty());
+    QCoreApplication::processEvents();
     QCOMPARE(dropped, (QStringList{"/tmp/A.java", "/tmp/B.java"}));
     QCOMPARE(h.box().text(), QStringLiteral("keep"));
 }

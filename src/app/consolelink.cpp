@@ -1,6 +1,7 @@
 #include "consolelink.h"
 
 #include "platform/editorlinkserver.h"
+#include "platform/programstarter.h"
 
 #include <QFileInfo>
 #include <QPlainTextEdit>
@@ -67,15 +68,20 @@ void ConsoleLink::prepareConsole(QProcessEnvironment &environment)
     environment.insert(QString::fromLatin1(editorlink::kConsoleIdVariable), QString::number(id));
 }
 
-void ConsoleLink::consoleStarted()
+void ConsoleLink::consoleStarted(qint64 processId)
 {
+    m_startedProcesses.append(processId);
     // Only now: a start that fails leaves the running applet alone.
     m_server->closeConsolesBefore(m_preparedConsole);
 }
 
-void ConsoleLink::closeConsoles()
+void ConsoleLink::closeConsoles(ProgramStarter &starter)
 {
     m_server->closeAllConsoles();
+    // The link reaches only the consoles that have connected; the rest, and any
+    // program that does not end when its console does, end here.
+    starter.end(m_startedProcesses);
+    m_startedProcesses.clear();
 }
 
 bool ConsoleLink::showPlace(const editorlink::GoTo &place)

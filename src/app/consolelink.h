@@ -2,6 +2,7 @@
 
 #include "core/editorlink.h"
 
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <functional>
@@ -13,6 +14,7 @@ class QWidget;
 namespace ruko {
 
 class EditorLinkServer;
+class ProgramStarter;
 
 // Takes the editor to the places that the consoles it started ask for, and
 // keeps one console at a time: an earlier one closes once a new one has started.
@@ -28,10 +30,11 @@ public:
     // For a console about to start: names the link, the new console's id and the
     // editor's place on the screen in its environment.
     void prepareConsole(QProcessEnvironment &environment);
-    // The console prepared last has started: the ones before it close.
-    void consoleStarted();
-    // The editor ends: every console it started closes.
-    void closeConsoles();
+    // The console prepared last has started, as `processId`: the ones before it close.
+    void consoleStarted(qint64 processId);
+    // The editor ends: every console it started closes, also one that has not
+    // connected yet, and what it runs with it.
+    void closeConsoles(ProgramStarter &starter);
 
     // Moves the caret to the place when it lies in the current document, and
     // brings the editor to the front. False for another file.
@@ -47,6 +50,7 @@ private:
     bool m_listening = false;
     qint64 m_lastConsole = 0;
     qint64 m_preparedConsole = 0;
+    QList<qint64> m_startedProcesses;
 };
 
 } // namespace ruko

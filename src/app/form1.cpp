@@ -302,7 +302,7 @@ void Form1::createJavaBuild()
         this, m_text1->widget(), [this] { return m_state.fhave == 1 ? m_state.fpath : QString(); });
     m_build->setScriptEnvironmentHook(
         [this](QProcessEnvironment &environment) { m_link->prepareConsole(environment); });
-    m_build->setScriptStartedHook([this] { m_link->consoleStarted(); });
+    m_build->setScriptStartedHook([this](qint64 id) { m_link->consoleStarted(id); });
     m_build->setDocumentEncoding([this] { return m_document->encoding(); });
     const std::pair<const char *, void (JavaBuild::*)()> routes[] = {
         {"ext", &JavaBuild::runapplet},
@@ -632,7 +632,7 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     // What this editor started ends with it: the consoles, and the applets in them.
     m_build->cancelWaitingStart();
-    m_link->closeConsoles();
+    m_link->closeConsoles(*m_starter);
     event->accept();
 }
 

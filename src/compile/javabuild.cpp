@@ -345,15 +345,16 @@ void JavaBuild::launch(const Start &start)
     environment.insert(QString::fromLatin1(kPageEncodingVariable),
                        javaCharsetName(TextEncoding::System));
     QString error;
+    qint64 processId = 0;
     if (!m_starter.start(start.command.program, start.command.arguments, start.folder, environment,
-                         &error)) {
+                         &error, &processId)) {
         tell(QStringLiteral("プログラムを起動できませんでした。\n%1\n%2")
                  .arg(QDir::toNativeSeparators(start.command.program), error),
              kProgramTitle);
         return;
     }
     if (m_startedHook)
-        m_startedHook();
+        m_startedHook(processId);
 }
 
 } // namespace ruko

@@ -47,8 +47,9 @@ public:
     using EnvironmentHook = std::function<void(QProcessEnvironment &)>;
     void setScriptEnvironmentHook(EnvironmentHook hook) { m_environmentHook = std::move(hook); }
 
-    // Called once the script has started (not when the start failed).
-    void setScriptStartedHook(std::function<void()> hook) { m_startedHook = std::move(hook); }
+    // Called once the script has started (not when the start failed), with the id
+    // that ends it and what it started.
+    void setScriptStartedHook(std::function<void(qint64)> hook) { m_startedHook = std::move(hook); }
 
     // The encoding of the document that is compiled, for javac.
     void setDocumentEncoding(std::function<TextEncoding()> encoding)
@@ -96,7 +97,7 @@ private:
     PathStyle m_style = nativePathStyle();
     QString m_console;
     EnvironmentHook m_environmentHook;
-    std::function<void()> m_startedHook;
+    std::function<void(qint64)> m_startedHook;
     std::function<TextEncoding()> m_documentEncoding;
     std::unique_ptr<AppletApiCheck> m_apiCheck;
     std::optional<Start> m_waiting;

@@ -302,8 +302,11 @@ void EditorWidget::dropEvent(QDropEvent *e)
 {
     const QStringList files = localFiles(e->mimeData());
     if (!files.isEmpty()) {
+        // The drop ends here; what it leads to (a question, a file read) comes from
+        // the event loop, so the program the files came from is never kept waiting.
         e->acceptProposedAction();
-        m_box->dropNotification(files);
+        QMetaObject::invokeMethod(
+            this, [this, files] { m_box->dropNotification(files); }, Qt::QueuedConnection);
         return;
     }
     QPlainTextEdit::dropEvent(e);

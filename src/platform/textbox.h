@@ -8,8 +8,8 @@ namespace ruko {
 
 // The editor text box as the program sees it: a text whose line break is CR LF,
 // caret positions counting from 0 with CR LF as two characters, and synchronous
-// key / change / drop notifications. Change notifications nest when a handler
-// writes to the box.
+// key / change notifications. Change notifications nest when a handler writes to
+// the box. A drop is notified once the drop itself has ended.
 class TextBox
 {
 public:

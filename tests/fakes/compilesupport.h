@@ -1,0 +1,89 @@
+#pragma once
+
+// What the Compile and Run tests share: the main window with scripted dialogs
+// and a starter that starts nothing.
+
+#include "app/form1.h"
+#include "compile/form4.h"
+#include "compile/fullwidthscan.h"
+#include "compile/javabuild.h"
+#include "compile/jdkenvironment.h"
+#include "compile/pagekeeper.h"
+#include "compile/programkind.h"
+#include "compile/script.h"
+#include "core/checkedfile.h"
+#include "fakes/recordingstarter.h"
+#include "fakes/support.h"
+#include "fakes/tinydisk.h"
+#include "platform/qttextbox.h"
+#include "platform/twips.h"
+#include "settings/settingsstore.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QToolBar>
+#include <QtTest>
+
+namespace ruko::test {
+
+const QString kConsole = QStringLiteral("/opt/ruko/rukojava-console");
+
+// The main window with scripted dialogs and a starter that starts nothing.
+struct Editor
+{
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    RecordingStarter starter;
+    QString settings;
+    std::unique_ptr<Form1> form;
+
+    explicit Editor(const QString &settingsDir) : settings(settingsDir)
+    {
+        Form1Options options;
+        options.dialogs = &dialogs;
+        options.msgBox = &msg;
+        options.starter = &starter;
+        options.settingsDir = settingsDir;
+        form = std::make_unique<Form1>(options);
+        form->javaBuild().setConsoleProgram(kConsole);
+    }
+    EditorState &st() { return form->state(); }
+    QString script() const { return settings + QStringLiteral("/jav.bat"); }
+    void setTools(const QString &dir)
+    {
+        st().jset = 1;
+        st().jdir = dir;
+        st().vset = 1;
+        st().vdir = dir;
+    }
+    // Opens a document through the Open dialog.
+    void open(const QString &path, const QByteArray &text = "class A {}\r\n")
+    {
+        writeBytes(path, text);
+        dialogs.fileAnswers = {path};
+        form->action(QStringLiteral("IDLOAD"))->trigger();
+        QCOMPARE(st().fpath, path);
+    }
+    void compile() { form->action(QStringLiteral("comp"))->trigger(); }
+    void runapplet() { form->action(QStringLiteral("ext"))->trigger(); }
+};
+
+inline QByteArray crlf(const QStringList &lines)
+{
+    QByteArray out;
+    for (const QString &line : lines)
+        out += line.toUtf8() + "\r\n";
+    return out;
+}
+
+} // namespace ruko::test
