@@ -1622,7 +1622,7 @@ void TstCompile::fullWidthSpaceBeforeCompile()
     // Ctrl+C in the editor, as a user compiles.
     QTest::keyClick(e.form->text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(e.msg.shown.size(), 1);
-    QCOMPARE(e.msg.shown[0].title, fullWidthTitle());
+    QCOMPARE(e.msg.shown[0].title, QStringLiteral("Java で使えない文字の確認"));
     QVERIFY(e.msg.shown[0].text.contains(QStringLiteral("2 行目")));
     QCOMPARE(e.st().cmpd, quint8(compiles ? 1 : 0));
     QCOMPARE(e.starter.calls.size(), compiles ? 1 : 0);
