@@ -2,6 +2,7 @@
 // a small one or against the bare operation underneath. Prints "name: ratio".
 #include "app/statusbar1.h"
 #include "compile/fullwidthscan.h"
+#include "compile/javaviewscan.h"
 #include "core/editorstate.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
@@ -92,6 +93,8 @@ struct Editor
     Editor()
     {
         box.widget()->resize(800, 600);
+        // The view as the main window has it: line numbers and marks on.
+        box.setSourceScanner(std::make_shared<JavaViewScan>());
         status.setGeometry(0, 600, 800, 17);
         status.followCaret(box.widget());
         box.onKeyPress = [this](qint16 k) { autoIndentKeyPress(state, k); };

@@ -1,6 +1,9 @@
 #include "qttextbox.h"
 
+#include "codemarks.h"
 #include "colors.h"
+#include "linenumberarea.h"
+#include "sourcescanner.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -310,6 +313,8 @@ void EditorWidget::dropEvent(QDropEvent *e)
 
 QtTextBox::QtTextBox(QWidget *parent) : m_widget(new EditorWidget(this, parent))
 {
+    m_lineNumbers = new LineNumberArea(m_widget);
+    m_marks = new CodeMarks(m_widget);
     QObject::connect(m_widget->document(), &QTextDocument::contentsChange, m_widget.data(),
                      [this](int, int removed, int added) {
                          m_cache = BlockSpan();
@@ -624,6 +629,21 @@ void QtTextBox::setBackColor(qint32 color)
     QPalette p = m_widget->palette();
     p.setColor(QPalette::Base, colorFromBgr(color));
     m_widget->setPalette(p);
+}
+
+void QtTextBox::setLineNumbersVisible(bool on)
+{
+    m_lineNumbers->setShown(on);
+}
+
+void QtTextBox::setFullWidthSpaceMarks(bool on)
+{
+    m_marks->setSpaceMarks(on);
+}
+
+void QtTextBox::setSourceScanner(std::shared_ptr<SourceScanner> scanner)
+{
+    m_marks->setScanner(std::move(scanner));
 }
 
 } // namespace ruko
