@@ -10,6 +10,7 @@
 #include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 #include <QtTest>
 
@@ -35,14 +36,21 @@ struct View
     }
     EditorWidget *editor() const { return box.widget(); }
     QImage drawn() const { return editor()->viewport()->grab().toImage(); }
-    // The rectangle of the character at a logical position, in the viewport.
+    // The rectangle of the character at a logical position, in the viewport, from
+    // where its line lies and where the text layout puts the character.
     QRect cell(qint64 logical) const
     {
-        QTextCursor c(editor()->document());
-        c.setPosition(box.toWidget(logical));
-        const QRect at = editor()->cursorRect(c);
-        c.setPosition(box.toWidget(logical) + 1);
-        return QRect(at.topLeft(), QPoint(editor()->cursorRect(c).left() - 1, at.bottom()));
+        const int pos = box.toWidget(logical);
+        const QTextBlock block = editor()->document()->findBlock(pos);
+        const QTextLine line = block.layout()->lineForTextPosition(pos - block.position());
+        QTextCursor c(block);
+        const int top = editor()->cursorRect(c).top();
+        const qreal left = editor()->contentOffset().x() + block.layout()->position().x();
+        return QRectF(left + line.cursorToX(pos - block.position()), top,
+                      line.cursorToX(pos - block.position() + 1) -
+                          line.cursorToX(pos - block.position()),
+                      line.height())
+            .toAlignedRect();
     }
 };
 
@@ -293,14 +301,14 @@ void TstTextView::pairAndUnmatchedAreDrawn()
     QImage image = v.drawn();
     QVERIFY(countPixels(image, v.cell(1), bluish) > 4);
     QVERIFY(countPixels(image, v.cell(3), bluish) > 4);
-    QCOMPARE(countPixels(image, v.cell(2), bluish), 0);
-    QCOMPARE(countPixels(image, v.cell(7), reddish), 0);
+    QCOMPARE(countPixels(image, v.cell(2).adjusted(1, 0, -1, 0), bluish), 0);
+    QCOMPARE(countPixels(image, v.cell(7).adjusted(1, 0, -1, 0), reddish), 0);
 
     v.box.setSelStart(7); // before the "{" that has no partner
     QCoreApplication::processEvents();
     image = v.drawn();
     QVERIFY(countPixels(image, v.cell(7), reddish) > 4);
-    QCOMPARE(countPixels(image, v.cell(1), bluish), 0);
+    QCOMPARE(countPixels(image, v.cell(1).adjusted(1, 0, -1, 0), bluish), 0);
 }
 
 void TstTextView::reportedCharactersAreUnderlined()

@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QToolTip>
 
 namespace ruko {
@@ -128,15 +129,24 @@ void CodeMarks::findBracket()
         update();
 }
 
+// From the block's own layout: the cursor's rectangle is wider than the caret.
 QRect CodeMarks::characterRect(int pos, int length) const
 {
-    QTextCursor c(m_editor->document());
-    c.setPosition(pos);
-    const QRect start = m_editor->cursorRect(c);
-    c.setPosition(pos + length);
-    const QRect end = m_editor->cursorRect(c);
-    const int width = end.top() == start.top() ? end.left() - start.left() : 0;
-    return QRect(start.left(), start.top(), qMax(width, 3), start.height());
+    const QTextBlock block = m_editor->document()->findBlock(pos);
+    const QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return QRect();
+    const int column = pos - block.position();
+    const QTextLine line = layout->lineForTextPosition(column);
+    if (!line.isValid())
+        return QRect();
+    const QPointF origin =
+        m_editor->blockBoundingGeometry(block).translated(m_editor->contentOffset()).topLeft() +
+        layout->position();
+    const qreal left = line.cursorToX(column);
+    const qreal right = line.cursorToX(qMin(column + length, block.length() - 1));
+    return QRectF(origin.x() + left, origin.y() + line.y(), qMax(right - left, 3.0), line.height())
+        .toAlignedRect();
 }
 
 std::vector<CodeMarks::Shown> CodeMarks::shownMarks() const
