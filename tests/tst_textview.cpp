@@ -382,8 +382,10 @@ void TstTextView::aCommentAboveTheScreenIsKnown()
     // Closing the comment early makes the lines code: the marks follow the edit.
     v.box.setSelStart(2);
     v.box.setSelText(QStringLiteral("*/"));
+    v.editor()->verticalScrollBar()->setValue(v.editor()->verticalScrollBar()->maximum());
     QCoreApplication::processEvents();
-    QVERIFY(v.box.codeMarks()->shownMarks().size() > 1);
+    QVERIFY(v.editor()->firstVisibleBlock().blockNumber() >= 250);
+    QVERIFY(v.box.codeMarks()->shownMarks().size() > 10);
 }
 
 // A composition is no text yet; its commit is typing.

@@ -91,8 +91,8 @@ CodeMarks::Lines CodeMarks::visibleLines() const
     return linesOf(first, last);
 }
 
-// The bracket beside the caret is matched within the screen and one screen's
-// height of blocks above and below it: no caret move reads the whole text.
+// The bracket beside the caret is matched within two screens' height of blocks
+// above and below the caret: no caret move reads the whole text.
 void CodeMarks::findBracket()
 {
     const BracketMatch before = m_match;
