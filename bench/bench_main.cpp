@@ -286,6 +286,34 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
     }
 
+    {
+        // The first view of the end of a large text: the marks learn what the lines
+        // above start in, once. Against the bare widget going to its end.
+        std::vector<double> ours, bareEnds;
+        for (int i = 0; i < 3; ++i) {
+            Editor e;
+            e.box.setText(big);
+            QCoreApplication::processEvents();
+            ours.push_back(timeMs([&] {
+                e.box.setSelStart(e.box.length());
+                e.box.widget()->viewport()->repaint();
+            }));
+            QWidget window;
+            QPlainTextEdit edit(&window);
+            edit.resize(800, 600);
+            window.show();
+            edit.setPlainText(big);
+            QCoreApplication::processEvents();
+            bareEnds.push_back(timeMs([&] {
+                edit.moveCursor(QTextCursor::End);
+                edit.viewport()->repaint();
+            }));
+        }
+        std::printf("first_view_of_the_end_10mb_over_bare: %.2f\n",
+                    median(ours) / median(bareEnds));
+        std::fflush(stdout);
+    }
+
     const QString path = dir.filePath("Big.java");
     {
         QFile f(path);

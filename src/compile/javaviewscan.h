@@ -28,7 +28,7 @@ public:
     LineStart stateAt(const QTextDocument &doc, int block);
 
 private:
-    static constexpr int kEvery = 64;
+    static constexpr int kEvery = 16;
     const QTextDocument *m_doc = nullptr;
     std::vector<LineStart> m_checkpoints; // the state at block k * kEvery
 };

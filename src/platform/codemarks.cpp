@@ -33,7 +33,8 @@ CodeMarks::CodeMarks(EditorWidget *editor) : QWidget(editor->viewport()), m_edit
         else
             update(rect);
     });
-    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, [this] { findBracket(); });
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this,
+            [this] { caretOrTextMoved(false); });
     connect(editor->document(), &QTextDocument::contentsChange, this,
             [this](int position, int, int) { textChanged(position); });
     show();
@@ -44,7 +45,7 @@ CodeMarks::~CodeMarks() = default;
 void CodeMarks::setScanner(std::shared_ptr<SourceScanner> scanner)
 {
     m_scanner = std::move(scanner);
-    findBracket();
+    m_matchStale = true;
     update();
 }
 
@@ -58,7 +59,7 @@ void CodeMarks::textChanged(int position)
 {
     if (m_scanner)
         m_scanner->changedAt(m_editor->document()->findBlock(position).blockNumber());
-    findBracket();
+    caretOrTextMoved(true);
 }
 
 CodeMarks::Lines CodeMarks::linesOf(const QTextBlock &first, const QTextBlock &last) const
@@ -91,42 +92,66 @@ CodeMarks::Lines CodeMarks::visibleLines() const
     return linesOf(first, last);
 }
 
-// The bracket beside the caret is matched within two screens' height of blocks
-// above and below the caret: no caret move reads the whole text.
-void CodeMarks::findBracket()
+bool CodeMarks::bracketBesideCaret() const
 {
-    const BracketMatch before = m_match;
-    m_match = BracketMatch();
+    const QTextCursor cursor = m_editor->textCursor();
+    const QString text = cursor.block().text();
+    const int column = cursor.positionInBlock();
+    return (column < text.size() && isBracket(text[column].unicode())) ||
+           (column > 0 && column <= text.size() && isBracket(text[column - 1].unicode()));
+}
+
+// The pair is found once, when asked for; a move only repaints where the old pair
+// was, and everything when a bracket is beside the caret (its partner may be
+// anywhere on screen).
+void CodeMarks::caretOrTextMoved(bool textChanged)
+{
+    if (!textChanged && !m_matchStale && m_match.bracket >= 0) {
+        update(characterRect(int(m_match.bracket)));
+        if (m_match.partner >= 0)
+            update(characterRect(int(m_match.partner)));
+    }
+    m_matchStale = true;
+    if (textChanged || bracketBesideCaret())
+        update();
+}
+
+BracketMatch CodeMarks::bracketMatch() const
+{
+    if (m_matchStale) {
+        m_match = findBracket();
+        m_matchStale = false;
+    }
+    return m_match;
+}
+
+// The bracket beside the caret is matched within a screen's height of blocks
+// above and below the caret: no caret move reads the whole text.
+BracketMatch CodeMarks::findBracket() const
+{
+    if (!bracketBesideCaret())
+        return BracketMatch();
     const QTextCursor cursor = m_editor->textCursor();
     const QTextBlock block = cursor.block();
-    const int column = cursor.positionInBlock();
-    const QString text = block.text();
-    const bool beside = (column < text.size() && isBracket(text[column].unicode())) ||
-                        (column > 0 && isBracket(text[column - 1].unicode()));
-    if (beside) {
-        const int lineHeight = qMax(1, m_editor->fontMetrics().height());
-        const int page = m_editor->viewport()->height() / lineHeight + 2;
-        QTextBlock first = block;
-        QTextBlock last = block;
-        for (int i = 0; i < 2 * page && first.previous().isValid(); ++i)
-            first = first.previous();
-        for (int i = 0; i < 2 * page && last.next().isValid(); ++i)
-            last = last.next();
-        const Lines lines = linesOf(first, last);
-        const std::vector<bool> code =
-            m_scanner ? m_scanner->codeMask(*m_editor->document(), lines.firstBlock, lines.text)
-                      : std::vector<bool>();
-        BracketMatch match = matchBracket(lines.text, code, cursor.position() - lines.firstPos,
-                                          lines.atStart, lines.atEnd);
-        if (match.bracket >= 0)
-            match.bracket += lines.firstPos;
-        if (match.partner >= 0)
-            match.partner += lines.firstPos;
-        m_match = match;
-    }
-    if (before.bracket != m_match.bracket || before.partner != m_match.partner ||
-        before.unmatched != m_match.unmatched)
-        update();
+    const int lineHeight = qMax(1, m_editor->fontMetrics().height());
+    const int page = m_editor->viewport()->height() / lineHeight + 2;
+    QTextBlock first = block;
+    QTextBlock last = block;
+    for (int i = 0; i < page && first.previous().isValid(); ++i)
+        first = first.previous();
+    for (int i = 0; i < page && last.next().isValid(); ++i)
+        last = last.next();
+    const Lines lines = linesOf(first, last);
+    const std::vector<bool> code =
+        m_scanner ? m_scanner->codeMask(*m_editor->document(), lines.firstBlock, lines.text)
+                  : std::vector<bool>();
+    BracketMatch match = matchBracket(lines.text, code, cursor.position() - lines.firstPos,
+                                      lines.atStart, lines.atEnd);
+    if (match.bracket >= 0)
+        match.bracket += lines.firstPos;
+    if (match.partner >= 0)
+        match.partner += lines.firstPos;
+    return match;
 }
 
 // From the block's own layout: the cursor's rectangle is wider than the caret.
@@ -151,10 +176,14 @@ QRect CodeMarks::characterRect(int pos, int length) const
 
 std::vector<CodeMarks::Shown> CodeMarks::shownMarks() const
 {
+    return marksOf(visibleLines());
+}
+
+std::vector<CodeMarks::Shown> CodeMarks::marksOf(const Lines &lines) const
+{
     std::vector<Shown> shown;
     if (!m_scanner)
         return shown;
-    const Lines lines = visibleLines();
     const auto marks = m_scanner->marks(*m_editor->document(), lines.firstBlock, lines.text);
     for (const SourceScanner::Mark &mark : marks) {
         shown.push_back(
@@ -193,15 +222,16 @@ bool CodeMarks::eventFilter(QObject *watched, QEvent *event)
 void CodeMarks::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    if (m_match.bracket >= 0) {
-        const bool bad = m_match.unmatched;
-        painter.fillRect(characterRect(int(m_match.bracket)), bad ? kUnmatchedColor : kPairColor);
-        if (m_match.partner >= 0)
-            painter.fillRect(characterRect(int(m_match.partner)), kPairColor);
+    const BracketMatch match = bracketMatch();
+    if (match.bracket >= 0) {
+        const bool bad = match.unmatched;
+        painter.fillRect(characterRect(int(match.bracket)), bad ? kUnmatchedColor : kPairColor);
+        if (match.partner >= 0)
+            painter.fillRect(characterRect(int(match.partner)), kPairColor);
     }
 
+    const Lines lines = visibleLines();
     if (m_spaceMarks) {
-        const Lines lines = visibleLines();
         QColor faint = m_editor->palette().color(QPalette::Text);
         faint.setAlpha(90);
         painter.setPen(QPen(faint, 1));
@@ -218,7 +248,7 @@ void CodeMarks::paintEvent(QPaintEvent *)
 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(kWaveColor, 1.2));
-    for (const Shown &mark : shownMarks()) {
+    for (const Shown &mark : marksOf(lines)) {
         const qreal y = mark.rect.bottom() - 1.5;
         QPainterPath wave;
         wave.moveTo(mark.rect.left(), y);

@@ -28,8 +28,9 @@ public:
     void setSpaceMarks(bool on);
     bool spaceMarks() const { return m_spaceMarks; }
 
-    // The bracket pair at the caret, in widget positions (-1 for none).
-    BracketMatch bracketMatch() const { return m_match; }
+    // The bracket pair at the caret, in widget positions (-1 for none). Found when
+    // first asked for after a caret move or an edit, at the latest when painting.
+    BracketMatch bracketMatch() const;
 
     struct Shown
     {
@@ -56,13 +57,17 @@ private:
     Lines linesOf(const QTextBlock &first, const QTextBlock &last) const;
     Lines visibleLines() const;
     QRect characterRect(int pos, int length = 1) const;
-    void findBracket();
+    void caretOrTextMoved(bool textChanged);
+    bool bracketBesideCaret() const;
+    BracketMatch findBracket() const;
+    std::vector<Shown> marksOf(const Lines &lines) const;
     void textChanged(int position);
 
     EditorWidget *m_editor;
     std::shared_ptr<SourceScanner> m_scanner;
     bool m_spaceMarks = true;
-    BracketMatch m_match;
+    mutable BracketMatch m_match;
+    mutable bool m_matchStale = true;
 };
 
 } // namespace ruko

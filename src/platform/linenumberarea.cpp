@@ -39,19 +39,33 @@ void LineNumberArea::setShown(bool on)
     updateWidth();
 }
 
-int LineNumberArea::areaWidth() const
+int LineNumberArea::widthFor(int blocks) const
 {
     if (!m_shown)
         return 0;
     int digits = 1;
-    for (int max = qMax(1, m_editor->blockCount()); max >= 10; max /= 10)
+    for (int max = qMax(1, blocks); max >= 10; max /= 10)
         ++digits;
     return 2 * kPadding + m_editor->fontMetrics().horizontalAdvance(QLatin1Char('9')) * digits;
 }
 
+int LineNumberArea::areaWidth() const
+{
+    return widthFor(m_editor->blockCount());
+}
+
+void LineNumberArea::expectBlocks(int count)
+{
+    setWidth(widthFor(count));
+}
+
 void LineNumberArea::updateWidth()
 {
-    const int width = areaWidth();
+    setWidth(areaWidth());
+}
+
+void LineNumberArea::setWidth(int width)
+{
     if (width == m_width)
         return;
     m_width = width;

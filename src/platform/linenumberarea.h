@@ -18,6 +18,9 @@ public:
     bool isShown() const { return m_shown; }
     // The margin it takes: room for the digits of the last line's number.
     int areaWidth() const;
+    // Widens the margin for a text about to be set, while the old one is still
+    // there: a change of the viewport's width lays out every block again.
+    void expectBlocks(int count);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -25,6 +28,8 @@ protected:
 
 private:
     void updateWidth();
+    void setWidth(int width);
+    int widthFor(int blocks) const;
     void updateArea(const QRect &rect, int dy);
     void place();
 

@@ -15,6 +15,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+#include <climits>
 
 namespace ruko {
 
@@ -363,6 +364,7 @@ void QtTextBox::setText(const QString &text)
 {
     {
         QScopedValueRollback<bool> guard(m_programEdit, true);
+        m_lineNumbers->expectBlocks(int(qMin<qsizetype>(text.count(u'\n') + 1, INT_MAX)));
         m_widget->setPlainText(text);
         // The widget takes a new text as unmodified; here it is an edit like any other.
         m_widget->document()->setModified(true);
