@@ -2,6 +2,7 @@
 // a small one or against the bare operation underneath. Prints "name: ratio".
 #include "app/statusbar1.h"
 #include "compile/fullwidthscan.h"
+#include "compile/javaviewscan.h"
 #include "core/editorstate.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
@@ -97,6 +98,8 @@ struct Editor
     {
         box.setSyntaxColours(coloured);
         box.widget()->resize(800, 600);
+        // The view as the main window has it: line numbers and marks on.
+        box.setSourceScanner(std::make_shared<JavaViewScan>());
         status.setGeometry(0, 600, 800, 17);
         status.followCaret(box.widget());
         box.onKeyPress = [this](qint16 k) { autoIndentKeyPress(state, k); };
@@ -441,6 +444,30 @@ int main(int argc, char *argv[])
         std::printf(
             "brace_10mb_coloured_over_1kb_plain: %.2f\n",
             keyRatio(bigEditor, plainSmall, false, Qt::Key_BraceRight, QStringLiteral("\t")));
+        // The first view of the end of a large text: the marks learn what the lines
+        // above start in, once. Against the bare widget going to its end.
+        std::vector<double> ours, bareEnds;
+        for (int i = 0; i < 3; ++i) {
+            Editor e;
+            e.box.setText(big);
+            QCoreApplication::processEvents();
+            ours.push_back(timeMs([&] {
+                e.box.setSelStart(e.box.length());
+                e.box.widget()->viewport()->repaint();
+            }));
+            QWidget window;
+            QPlainTextEdit edit(&window);
+            edit.resize(800, 600);
+            window.show();
+            edit.setPlainText(big);
+            QCoreApplication::processEvents();
+            bareEnds.push_back(timeMs([&] {
+                edit.moveCursor(QTextCursor::End);
+                edit.viewport()->repaint();
+            }));
+        }
+        std::printf("first_view_of_the_end_10mb_over_bare: %.2f\n",
+                    median(ours) / median(bareEnds));
         std::fflush(stdout);
     }
 

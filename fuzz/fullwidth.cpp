@@ -56,8 +56,10 @@ FullWidthScan reference(QStringView text)
     auto at = [&](qsizetype i) -> char16_t { return i < n ? text[i].unicode() : 0; };
     FullWidthScan scan;
     Word word = Word::None;
-    auto report = [&](qsizetype at, qsizetype length, char32_t c) {
+    auto report = [&](qsizetype at, qsizetype length, char32_t c, bool illegal) {
+        scan.illegal += illegal;
         if (scan.count++ == 0) {
+            scan.firstIllegal = illegal;
             scan.position = at;
             scan.length = length;
             scan.character = c;
@@ -100,7 +102,7 @@ FullWidthScan reference(QStringView text)
                     meant = meant * 16 + char32_t(qMax(v, 0));
                 }
                 if (!ok) {
-                    report(i, k - i, u'\\');
+                    report(i, k - i, u'\\', true);
                     word = Word::None;
                     i = k;
                     break;
@@ -111,7 +113,7 @@ FullWidthScan reference(QStringView text)
                                        (meant >= 0xD800 && meant < 0xE000);
                 const bool legal = leftAlone ? (word = Word::None, true) : takes(meant, word);
                 if (!legal || isFullWidthForm(char16_t(meant)))
-                    report(i, k + 4 - i, meant);
+                    report(i, k + 4 - i, meant, !legal);
                 i = k + 4;
             } else if (c == 0x1A) {
                 qsizetype k = i + 1;
@@ -119,7 +121,7 @@ FullWidthScan reference(QStringView text)
                        (at(k) == u' ' || at(k) == u'\t' || at(k) == u'\f' || isLineEnd(at(k))))
                     ++k;
                 if (!(word == Word::Identifier && i + 1 < n) && k < n) {
-                    report(i, 1, c);
+                    report(i, 1, c, true);
                     word = Word::None;
                 }
                 i = (word == Word::Identifier && i + 1 < n) || k < n ? i + 1 : n;
@@ -135,7 +137,7 @@ FullWidthScan reference(QStringView text)
                 if (lone)
                     word = Word::None;
                 if (!legal || isFullWidthForm(c))
-                    report(i, length, code);
+                    report(i, length, code, !legal);
                 i += length;
             }
             break;
@@ -206,7 +208,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const FullWidthScan slow = reference(text);
     if (fast.count != slow.count || fast.position != slow.position || fast.line != slow.line ||
         fast.column != slow.column || fast.length != slow.length ||
-        fast.character != slow.character) {
+        fast.character != slow.character || fast.illegal != slow.illegal ||
+        fast.firstIllegal != slow.firstIllegal) {
         std::fprintf(stderr,
                      "text: %s\nscan: %lld at %lld (%lld:%lld), reference: %lld at %lld "
                      "(%lld:%lld)\n",

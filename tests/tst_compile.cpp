@@ -19,6 +19,8 @@ private slots:
     void shortage_data();
     void shortage();
     void compileWritesAndStarts();
+    void compileKeepsTheLineEnds_data();
+    void compileKeepsTheLineEnds();
     void cmpdRules();
     void notJavaIsRefused_data();
     void notJavaIsRefused();
@@ -440,6 +442,31 @@ void TstCompile::compileWritesAndStarts()
     QCOMPARE(e.starter.calls.size(), 4);
 }
 
+void TstCompile::compileKeepsTheLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("lf") << QByteArray("class Hello {\n}\n");
+    QTest::newRow("cr, no final line end") << QByteArray("class Hello {\r}");
+    QTest::newRow("crlf, no final line end") << QByteArray("class Hello {\r\n}");
+    QTest::newRow("empty") << QByteArray();
+}
+
+// Compile saves the document first; an unchanged text goes back as it was read.
+void TstCompile::compileKeepsTheLineEnds()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    const QString source = dir.filePath("Hello.java");
+    e.open(source, bytes);
+    for (int round = 1; round <= 2; ++round) {
+        e.compile();
+        QCOMPARE(e.starter.calls.size(), round);
+        QCOMPARE(readBytes(source), bytes);
+    }
+}
+
 void TstCompile::cmpdRules()
 {
     QTemporaryDir dir;
@@ -723,7 +750,7 @@ void TstCompile::fullWidthSpaceBeforeCompile()
     // Ctrl+C in the editor, as a user compiles.
     QTest::keyClick(e.form->text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(e.msg.shown.size(), 1);
-    QCOMPARE(e.msg.shown[0].title, fullWidthTitle());
+    QCOMPARE(e.msg.shown[0].title, QStringLiteral("Java で使えない文字の確認"));
     QVERIFY(e.msg.shown[0].text.contains(QStringLiteral("2 行目")));
     QCOMPARE(e.st().cmpd, quint8(compiles ? 1 : 0));
     QCOMPARE(e.starter.calls.size(), compiles ? 1 : 0);

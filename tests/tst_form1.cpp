@@ -7,6 +7,7 @@
 #include "compile/javabuild.h"
 #include "editor/document.h"
 #include "fakes/support.h"
+#include "platform/codemarks.h"
 #include "platform/compositionguard.h"
 #include "platform/qttextbox.h"
 #include "platform/twips.h"
@@ -79,6 +80,7 @@ private slots:
     void ctrlCCompilesAndCopiesNothing();
     void ctrlEClosesFromTheEditor();
     void typingMarksTheTextChanged();
+    void typedSlipsAreMarkedAsTheCheckNamesThem();
     void layoutFollowsTheWindow();
     void cancelledCompositionResetsTheInputMethod_data();
     void cancelledCompositionResetsTheInputMethod();
@@ -548,6 +550,27 @@ void TstForm1::typingMarksTheTextChanged()
     QTest::keyClicks(w.form->text1Box().widget(), QStringLiteral("ab"));
     QCOMPARE(w.form->state().dirty, kTrue);
     QCOMPARE(w.form->state().lastkey, qint16('b'));
+    w.form->state().dirty = kFalse;
+}
+
+// The main window gives its text box the check's scan: a curly quote typed in
+// code is marked with the check's words, one in a comment is not.
+void TstForm1::typedSlipsAreMarkedAsTheCheckNamesThem()
+{
+    Window w(m_dir.path());
+    w.form->show();
+    QWidget *editor = w.form->text1Box().widget();
+    editor->setFocus();
+    // Typed through the input method, as Japanese text is.
+    QTest::keyClicks(editor, QStringLiteral("// "));
+    sendInputMethod(editor, QString(), QString::fromUtf16(u"\u201D"));
+    QVERIFY(w.form->text1Box().codeMarks()->shownMarks().empty());
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTest::keyClicks(editor, QStringLiteral("s = "));
+    sendInputMethod(editor, QString(), QString::fromUtf16(u"\u201D"));
+    const auto shown = w.form->text1Box().codeMarks()->shownMarks();
+    QCOMPARE(int(shown.size()), 1);
+    QCOMPARE(shown[0].tip, QString::fromUtf16(u"「\u201D」（U+201D）\nJava で使えない文字です"));
     w.form->state().dirty = kFalse;
 }
 

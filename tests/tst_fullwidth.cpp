@@ -1,10 +1,15 @@
 #include "compile/fullwidthscan.h"
 #include "fakes/fakedialogs.h"
 #include "fakes/faketextbox.h"
+#include "platform/qtmsgbox.h"
 #include "platform/qttextbox.h"
+#include "platform/twips.h"
 
+#include <QLabel>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QtTest>
 
 using namespace ruko;
@@ -22,6 +27,9 @@ private slots:
     void nothingFoundAsksNothing();
     void questionNamesTheCharacter_data();
     void questionNamesTheCharacter();
+    void questionSaysWhichKind_data();
+    void questionSaysWhichKind();
+    void questionFitsTheBox();
     void tableIsTheJdks();
     void agreesWithJavac();
     void goToOnTheRealTextBox();
@@ -162,8 +170,9 @@ void TstFullWidth::ask()
     const auto &shown = msg.shown.first();
     QCOMPARE(shown.buttons, MsgButtons::YesNo);
     QCOMPARE(shown.icon, MsgIcon::Exclamation);
-    QCOMPARE(shown.title, fullWidthTitle());
-    QVERIFY2(shown.text.contains(QStringLiteral("2 個")), qPrintable(shown.text));
+    QCOMPARE(shown.title, QStringLiteral("Java で使えない文字と全角の英数字の確認"));
+    QCOMPARE(shown.text.section(QLatin1Char('\n'), 0, 0),
+             QStringLiteral("Java で使えない文字が 1 個、全角の英数字が 1 個あります。"));
     QVERIFY2(shown.text.contains(QStringLiteral("2 行目の 8 文字目")), qPrintable(shown.text));
     QVERIFY2(shown.text.contains(QStringLiteral("全角スペース")), qPrintable(shown.text));
     if (compile) {
@@ -202,7 +211,9 @@ void TstFullWidth::questionNamesTheCharacter_data()
     row("zero-width space", u"\r\n \u200Bx", u"2 行目の 2 文字目の目に見えない文字（U+200B）",
         u"\u200B");
     row("ideographic comma", u"f(a\u3001b);", u"「\u3001」（U+3001）", u"\u3001");
-    row("ideographic space", u"int\u3000a;", u"「\u3000」（全角スペース U+3000）", u"\u3000");
+    row("ideographic space", u"int\u3000a;", u"1 行目の 4 文字目の全角スペース（U+3000）です",
+        u"\u3000");
+    row("full-width digit", u"int a\uFF11;", u"「\uFF11」（U+FF11）", u"\uFF11");
     row("beyond the basic plane", u"x\U0001F600;", u"「\U0001F600」（U+1F600）", u"\U0001F600");
     row("written as an escape", u"s = \\u201d;", u"「\u201D」（U+201D）", u"\\u201d");
 }
@@ -218,9 +229,89 @@ void TstFullWidth::questionNamesTheCharacter()
     msg.answers.push_back(MsgAnswer::Yes);
     QVERIFY(!checkFullWidth(box, msg));
     QCOMPARE(msg.shown.size(), 1);
-    QCOMPARE(msg.shown.at(0).title, QStringLiteral("全角文字の確認"));
     QVERIFY2(msg.shown.at(0).text.contains(named), qPrintable(msg.shown.at(0).text));
     QCOMPARE(box.selText(), selected);
+}
+
+// Characters javac rejects and full-width forms it takes are counted and named
+// apart, in the title and in the first line.
+void TstFullWidth::questionSaysWhichKind_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("firstLine");
+    QTest::addColumn<QString>("effect"); // the line after the place
+    QTest::newRow("only rejected") << QString::fromUtf16(u"int\u3000a; s = \u201Dx\u201D;")
+                                   << QStringLiteral("Java で使えない文字の確認")
+                                   << QStringLiteral("Java で使えない文字が 3 個あります。")
+                                   << QStringLiteral("このままではコンパイルエラーになります。");
+    QTest::newRow("only full-width, taken by javac")
+        << QString::fromUtf16(u"int \u70B9\u6570\uFF11 = 1;")
+        << QStringLiteral("全角の英数字の確認") << QStringLiteral("全角の英数字が 1 個あります。")
+        << QStringLiteral("コンパイルはできますが、打ち間違いかもしれません。");
+    QTest::newRow("both, a full-width one first")
+        << QString::fromUtf16(u"int \uFF41 = 1;\r\nint b = 2\u3000+\u201D;")
+        << QStringLiteral("Java で使えない文字と全角の英数字の確認")
+        << QStringLiteral("Java で使えない文字が 2 個、全角の英数字が 1 個あります。")
+        << QStringLiteral("このままではコンパイルエラーになります。");
+    QTest::newRow("a full-width digit starting a word is rejected")
+        << QString::fromUtf16(u"int \uFF11a;") << QStringLiteral("Java で使えない文字の確認")
+        << QStringLiteral("Java で使えない文字が 1 個あります。")
+        << QStringLiteral("このままではコンパイルエラーになります。");
+}
+
+void TstFullWidth::questionSaysWhichKind()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, title);
+    QFETCH(QString, firstLine);
+    QFETCH(QString, effect);
+    FakeTextBox box;
+    box.setText(text);
+    ScriptedMsgBox msg;
+    msg.answers.push_back(MsgAnswer::No);
+    QVERIFY(checkFullWidth(box, msg));
+    QCOMPARE(msg.shown.size(), 1);
+    QCOMPARE(msg.shown.at(0).title, title);
+    const QStringList lines = msg.shown.at(0).text.split(QLatin1Char('\n'));
+    QCOMPARE(lines.value(0), firstLine);
+    QCOMPARE(lines.value(2), effect);
+}
+
+// The longest question, on the real message box, fits a box no bigger than the
+// main window's design size, every line shown.
+void TstFullWidth::questionFitsTheBox()
+{
+    QString text = QString::fromUtf16(u"int \uFF41 = 1;\r\n");
+    for (int i = 0; i < 9999; ++i)
+        text += QStringLiteral("x = \u201D;\r\n");
+    text += QString::fromUtf16(u"\u3000");
+    const FullWidthScan scan = scanFullWidth(text);
+    QCOMPARE(scan.illegal, 10000);
+    QWidget parent;
+    QtMsgBox msg(&parent);
+    QSize size;
+    bool allShown = false;
+    QString title;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        QVERIFY(box);
+        size = box->size();
+        title = box->windowTitle();
+        for (QLabel *label : box->findChildren<QLabel *>()) {
+            if (label->text().contains(QStringLiteral("あります")))
+                allShown = label->heightForWidth(label->width()) <= label->height() ||
+                           label->sizeHint().height() <= label->height();
+        }
+        box->done(QMessageBox::No);
+    });
+    QCOMPARE(msg.show(fullWidthMessage(scan), MsgButtons::YesNo, MsgIcon::Exclamation,
+                      fullWidthTitle(scan)),
+             MsgAnswer::No);
+    QVERIFY(allShown);
+    QCOMPARE(title, QStringLiteral("Java で使えない文字と全角の英数字の確認"));
+    QVERIFY2(size.width() <= twipsToPixels(6624) && size.height() <= twipsToPixels(4968),
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
 }
 
 namespace {

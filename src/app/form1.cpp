@@ -4,6 +4,7 @@
 #include "application.h"
 #include "compile/fullwidthscan.h"
 #include "compile/javabuild.h"
+#include "compile/javaviewscan.h"
 #include "consolelink.h"
 #include "editing.h"
 #include "editor/appearance.h"
@@ -110,6 +111,8 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     m_text1->onKeyPress = [this](qint16 key) { Text1_KeyPress(key); };
     m_text1->onChange = [this] { Text1_Change(); };
     m_text1->onDrop = [this](const QStringList &paths) { m_document->dropFiles(paths); };
+    // Brackets and marks read Java as the check before compile does.
+    m_text1->setSourceScanner(std::make_shared<JavaViewScan>());
 
     m_settings = std::make_unique<SettingsStore>(m_settingsDir, *m_msgBox);
     if (options.settingsDir.isEmpty() && m_settingsDir != programSettingsFolder())

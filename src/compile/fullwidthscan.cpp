@@ -9,6 +9,8 @@
 #include <array>
 #include <iterator>
 
+#include <QStringList>
+
 namespace ruko {
 
 namespace {
@@ -113,7 +115,9 @@ int hexValue(char16_t c)
 class CodeScanner
 {
 public:
-    CodeScanner(Ptr begin, Ptr end, FullWidthScan &scan) : m_begin(begin), m_end(end), m_scan(scan)
+    using Report = std::function<void(const FullWidthFinding &)>;
+    CodeScanner(Ptr begin, Ptr end, const Report &report)
+        : m_begin(begin), m_end(end), m_report(report)
     {
     }
 
@@ -170,13 +174,9 @@ public:
 private:
     enum class Word { None, Identifier, Number };
 
-    void report(Ptr at, qint64 length, char32_t c)
+    void report(Ptr at, qint64 length, char32_t c, bool illegal)
     {
-        if (m_scan.count++ == 0) {
-            m_scan.position = at - m_begin;
-            m_scan.length = length;
-            m_scan.character = c;
-        }
+        m_report(FullWidthFinding{at - m_begin, length, c, illegal});
     }
 
     // An identifier, number or other character of code, as javac's scanner sees it.
@@ -207,7 +207,7 @@ private:
             break;
         }
         if (wide || !legal)
-            report(at, length, c);
+            report(at, length, c, !legal);
     }
 
     Ptr afterSlash(Ptr p) const
@@ -272,7 +272,7 @@ private:
 
     const Ptr m_begin;
     const Ptr m_end;
-    FullWidthScan &m_scan;
+    const Report &m_report;
     Word m_word = Word::None;
 };
 
@@ -292,12 +292,25 @@ JavaChar javaCharKind(char32_t c)
     return c <= it->to ? it->kind : JavaChar::Other;
 }
 
+void forEachFullWidth(QStringView text, const std::function<void(const FullWidthFinding &)> &found)
+{
+    const Ptr begin = text.utf16();
+    CodeScanner(begin, begin + text.size(), found).run();
+}
+
 FullWidthScan scanFullWidth(QStringView text)
 {
     FullWidthScan scan;
     const Ptr begin = text.utf16();
-    const Ptr end = begin + text.size();
-    CodeScanner(begin, end, scan).run();
+    forEachFullWidth(text, [&scan](const FullWidthFinding &f) {
+        scan.illegal += f.illegal;
+        if (scan.count++ == 0) {
+            scan.position = f.position;
+            scan.length = f.length;
+            scan.character = f.character;
+            scan.firstIllegal = f.illegal;
+        }
+    });
     if (scan.count == 0)
         return scan;
 
@@ -314,11 +327,6 @@ FullWidthScan scanFullWidth(QStringView text)
     scan.line = line;
     scan.column = scan.position - lineStart + 1;
     return scan;
-}
-
-QString fullWidthTitle()
-{
-    return QStringLiteral("全角文字の確認");
 }
 
 namespace {
@@ -339,37 +347,63 @@ bool isVisible(char32_t c)
            category != QChar::Other_Format;
 }
 
-QString shownCharacter(char32_t c)
+const QString kIllegalWords = QStringLiteral("Java で使えない文字");
+const QString kFullWidthWords = QStringLiteral("全角の英数字");
+
+} // namespace
+
+QString fullWidthName(char32_t c)
 {
     if (c == 0x3000)
-        return QStringLiteral("「　」（全角スペース %1）").arg(codeText(c));
+        return QStringLiteral("全角スペース（%1）").arg(codeText(c));
     if (isVisible(c))
         return QStringLiteral("「%1」（%2）").arg(QString::fromUcs4(&c, 1), codeText(c));
     return QStringLiteral("目に見えない文字（%1）").arg(codeText(c));
 }
 
-} // namespace
+QString fullWidthTip(const FullWidthFinding &finding)
+{
+    return fullWidthName(finding.character) + QLatin1Char('\n') +
+           (finding.illegal ? kIllegalWords : kFullWidthWords) + QStringLiteral("です");
+}
+
+QString fullWidthTitle(const FullWidthScan &scan)
+{
+    const qint64 wide = scan.count - scan.illegal;
+    if (scan.illegal > 0 && wide > 0)
+        return kIllegalWords + QStringLiteral("と") + kFullWidthWords + QStringLiteral("の確認");
+    return (wide > 0 ? kFullWidthWords : kIllegalWords) + QStringLiteral("の確認");
+}
 
 QString fullWidthMessage(const FullWidthScan &scan)
 {
-    return QStringLiteral("コードの中に、全角の空白や英数字・記号など\n"
-                          "Java で使えない文字が %1 個あります。\n"
+    const qint64 wide = scan.count - scan.illegal;
+    QStringList counts;
+    if (scan.illegal > 0)
+        counts << QStringLiteral("%1が %2 個").arg(kIllegalWords).arg(scan.illegal);
+    if (wide > 0)
+        counts << QStringLiteral("%1が %2 個").arg(kFullWidthWords).arg(wide);
+    const QString effect =
+        scan.illegal > 0 ? QStringLiteral("このままではコンパイルエラーになります。")
+                         : QStringLiteral("コンパイルはできますが、打ち間違いかもしれません。");
+    return QStringLiteral("%1あります。\n"
                           "最初は %2 行目の %3 文字目の%4です。\n"
-                          "コンパイルエラーの原因になることがあります。\n\n"
+                          "%5\n\n"
                           "その場所へ移動しますか？\n"
                           "「はい」で移動します。「いいえ」でこのままコンパイルします。")
-        .arg(scan.count)
+        .arg(counts.join(QStringLiteral("、")))
         .arg(scan.line)
         .arg(scan.column)
-        .arg(shownCharacter(scan.character));
+        .arg(fullWidthName(scan.character))
+        .arg(effect);
 }
 
 bool askFullWidth(const FullWidthScan &scan, TextBox &box, MsgBox &msg)
 {
     if (!scan.found())
         return true;
-    const MsgAnswer answer =
-        msg.show(fullWidthMessage(scan), MsgButtons::YesNo, MsgIcon::Exclamation, fullWidthTitle());
+    const MsgAnswer answer = msg.show(fullWidthMessage(scan), MsgButtons::YesNo,
+                                      MsgIcon::Exclamation, fullWidthTitle(scan));
     if (answer != MsgAnswer::Yes)
         return true;
     box.setSelStart(scan.position);

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringView>
+#include <functional>
 
 namespace ruko {
 
@@ -24,7 +25,9 @@ JavaChar javaCharKind(char32_t c);
 
 struct FullWidthScan
 {
-    qint64 count = 0;       // characters javac would not take, in code
+    qint64 count = 0;   // characters reported, in code
+    qint64 illegal = 0; // of them, those javac rejects; the rest are full-width forms it takes
+    bool firstIllegal = false;
     qint64 position = -1;   // the first one: caret position, a CR LF counting two
     qint64 length = 0;      // its length in the text: 2 for a surrogate pair, 6 for \uXXXX...
     char32_t character = 0; // the character itself (written as \uXXXX: the one meant)
@@ -39,9 +42,29 @@ struct FullWidthScan
 // CR LF, CR or LF.
 FullWidthScan scanFullWidth(QStringView text);
 
-// The question put to the user about a scan that found something.
+// One character the scan reports: where it is in the text (a surrogate pair or a
+// \uXXXX escape spans several), what it means, and whether javac rejects it.
+struct FullWidthFinding
+{
+    qint64 position = 0;
+    qint64 length = 0;
+    char32_t character = 0;
+    bool illegal = false;
+};
+
+// The same scan, handing every character it reports to `found` in text order.
+void forEachFullWidth(QStringView text, const std::function<void(const FullWidthFinding &)> &found);
+
+// How the check names a character: 「全角スペース（U+3000）」, 「”」（U+201D）, or by its
+// code alone when it shows nothing.
+QString fullWidthName(char32_t c);
+// A mark's tooltip: the name and what kind of character it is.
+QString fullWidthTip(const FullWidthFinding &finding);
+
+// The question put to the user about a scan that found something: its title and
+// first line say whether javac rejects them, or they are full-width forms, or both.
 QString fullWidthMessage(const FullWidthScan &scan);
-QString fullWidthTitle();
+QString fullWidthTitle(const FullWidthScan &scan);
 
 // Before a compile: scans the text box and, when something is found, asks whether
 // to go to the first place (Yes: the caret goes there and selects the character)

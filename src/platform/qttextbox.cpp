@@ -1,7 +1,10 @@
 #include "qttextbox.h"
 
+#include "codemarks.h"
 #include "colors.h"
 #include "syntaxcolours.h"
+#include "linenumberarea.h"
+#include "sourcescanner.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -13,6 +16,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QUrl>
+#include <climits>
 
 namespace ruko {
 
@@ -315,6 +319,8 @@ void EditorWidget::dropEvent(QDropEvent *e)
 QtTextBox::QtTextBox(QWidget *parent) : m_widget(new EditorWidget(this, parent))
 {
     m_colours = new SyntaxColours(m_widget);
+    m_lineNumbers = new LineNumberArea(m_widget);
+    m_marks = new CodeMarks(m_widget);
     QObject::connect(m_widget->document(), &QTextDocument::contentsChange, m_widget.data(),
                      [this](int, int removed, int added) {
                          m_cache = BlockSpan();
@@ -364,6 +370,7 @@ void QtTextBox::setText(const QString &text)
 {
     {
         QScopedValueRollback<bool> guard(m_programEdit, true);
+        m_lineNumbers->expectBlocks(int(qMin<qsizetype>(text.count(u'\n') + 1, INT_MAX)));
         m_widget->setPlainText(text);
         // The widget takes a new text as unmodified; here it is an edit like any other.
         m_widget->document()->setModified(true);
@@ -655,6 +662,21 @@ bool QtTextBox::syntaxColours() const
 javalex::LineState QtTextBox::lineStartState(int blockNumber) const
 {
     return m_colours->startState(blockNumber);
+}
+
+void QtTextBox::setLineNumbersVisible(bool on)
+{
+    m_lineNumbers->setShown(on);
+}
+
+void QtTextBox::setFullWidthSpaceMarks(bool on)
+{
+    m_marks->setSpaceMarks(on);
+}
+
+void QtTextBox::setSourceScanner(std::shared_ptr<SourceScanner> scanner)
+{
+    m_marks->setScanner(std::move(scanner));
 }
 
 } // namespace ruko

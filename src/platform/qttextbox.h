@@ -8,6 +8,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTextBlock>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -15,6 +16,9 @@ namespace ruko {
 
 class QtTextBox;
 class SyntaxColours;
+class LineNumberArea;
+class CodeMarks;
+class SourceScanner;
 
 // The widget under the text box: turns Qt's events into the box's notifications.
 class EditorWidget : public QPlainTextEdit
@@ -25,6 +29,13 @@ public:
 
     // Key sequences that belong to the window's menu even while the editor has the focus.
     void setReservedShortcuts(const QList<QKeySequence> &keys) { m_reserved = keys; }
+
+    // For the view pieces drawn beside and over the text.
+    using QAbstractScrollArea::setViewportMargins;
+    using QPlainTextEdit::blockBoundingGeometry;
+    using QPlainTextEdit::blockBoundingRect;
+    using QPlainTextEdit::contentOffset;
+    using QPlainTextEdit::firstVisibleBlock;
 
 protected:
     bool event(QEvent *e) override;
@@ -108,6 +119,14 @@ public:
     qint64 toLogical(int widgetPos) const;
     int toWidget(qint64 logicalPos) const;
 
+    // The view: line numbers, and marks for brackets, full-width spaces and what the
+    // scanner reports. All on by default; marks beyond brackets and spaces need a scanner.
+    void setLineNumbersVisible(bool on);
+    void setFullWidthSpaceMarks(bool on);
+    void setSourceScanner(std::shared_ptr<SourceScanner> scanner);
+    LineNumberArea *lineNumbers() const { return m_lineNumbers; }
+    CodeMarks *codeMarks() const { return m_marks; }
+
 private:
     friend class EditorWidget;
 
@@ -144,6 +163,8 @@ private:
 
     // The box owns its widget and deletes it first: the widget calls back into the box.
     QPointer<EditorWidget> m_widget;
+    LineNumberArea *m_lineNumbers = nullptr; // children of the widget
+    CodeMarks *m_marks = nullptr;
     bool m_programEdit = false;
     bool m_pendingChange = false;
     int m_eventDepth = 0;

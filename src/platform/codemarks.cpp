@@ -1,0 +1,262 @@
+#include "codemarks.h"
+
+#include "qttextbox.h"
+#include "sourcescanner.h"
+
+#include <QHelpEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolTip>
+
+namespace ruko {
+
+namespace {
+
+const QColor kPairColor(64, 160, 255, 90);
+const QColor kUnmatchedColor(255, 0, 0, 110);
+const QColor kWaveColor(230, 0, 0);
+
+} // namespace
+
+CodeMarks::CodeMarks(EditorWidget *editor) : QWidget(editor->viewport()), m_editor(editor)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(editor->viewport()->rect());
+    editor->viewport()->installEventFilter(this);
+    connect(editor, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
+        if (dy != 0)
+            update();
+        else
+            update(rect);
+    });
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this,
+            [this] { caretOrTextMoved(false); });
+    connect(editor->document(), &QTextDocument::contentsChange, this,
+            [this](int position, int, int) { textChanged(position); });
+    show();
+}
+
+CodeMarks::~CodeMarks() = default;
+
+void CodeMarks::setScanner(std::shared_ptr<SourceScanner> scanner)
+{
+    m_scanner = std::move(scanner);
+    m_matchStale = true;
+    update();
+}
+
+void CodeMarks::setSpaceMarks(bool on)
+{
+    m_spaceMarks = on;
+    update();
+}
+
+void CodeMarks::textChanged(int position)
+{
+    if (m_scanner)
+        m_scanner->changedAt(m_editor->document()->findBlock(position).blockNumber());
+    caretOrTextMoved(true);
+}
+
+CodeMarks::Lines CodeMarks::linesOf(const QTextBlock &first, const QTextBlock &last) const
+{
+    Lines lines;
+    lines.firstBlock = first.blockNumber();
+    lines.firstPos = first.position();
+    lines.atStart = !first.previous().isValid();
+    lines.atEnd = !last.next().isValid();
+    for (QTextBlock b = first; b.isValid(); b = b.next()) {
+        if (b != first)
+            lines.text += QLatin1Char('\n');
+        lines.text += b.text();
+        if (b == last)
+            break;
+    }
+    return lines;
+}
+
+CodeMarks::Lines CodeMarks::visibleLines() const
+{
+    const QTextBlock first = m_editor->firstVisibleBlock();
+    QTextBlock last = first;
+    const qreal bottom = m_editor->viewport()->height();
+    qreal top = m_editor->blockBoundingGeometry(first).translated(m_editor->contentOffset()).top();
+    for (QTextBlock b = first; b.isValid() && top <= bottom; b = b.next()) {
+        last = b;
+        top += m_editor->blockBoundingRect(b).height();
+    }
+    return linesOf(first, last);
+}
+
+bool CodeMarks::bracketBesideCaret() const
+{
+    const QTextCursor cursor = m_editor->textCursor();
+    const QString text = cursor.block().text();
+    const int column = cursor.positionInBlock();
+    return (column < text.size() && isBracket(text[column].unicode())) ||
+           (column > 0 && column <= text.size() && isBracket(text[column - 1].unicode()));
+}
+
+// The pair is found once, when asked for; a move only repaints where the old pair
+// was, and everything when a bracket is beside the caret (its partner may be
+// anywhere on screen).
+void CodeMarks::caretOrTextMoved(bool textChanged)
+{
+    if (!textChanged && !m_matchStale && m_match.bracket >= 0) {
+        update(characterRect(int(m_match.bracket)));
+        if (m_match.partner >= 0)
+            update(characterRect(int(m_match.partner)));
+    }
+    m_matchStale = true;
+    if (textChanged || bracketBesideCaret())
+        update();
+}
+
+BracketMatch CodeMarks::bracketMatch() const
+{
+    if (m_matchStale) {
+        m_match = findBracket();
+        m_matchStale = false;
+    }
+    return m_match;
+}
+
+// The bracket beside the caret is matched within a screen's height of blocks
+// above and below the caret: no caret move reads the whole text.
+BracketMatch CodeMarks::findBracket() const
+{
+    if (!bracketBesideCaret())
+        return BracketMatch();
+    const QTextCursor cursor = m_editor->textCursor();
+    const QTextBlock block = cursor.block();
+    const int lineHeight = qMax(1, m_editor->fontMetrics().height());
+    const int page = m_editor->viewport()->height() / lineHeight + 2;
+    QTextBlock first = block;
+    QTextBlock last = block;
+    for (int i = 0; i < page && first.previous().isValid(); ++i)
+        first = first.previous();
+    for (int i = 0; i < page && last.next().isValid(); ++i)
+        last = last.next();
+    const Lines lines = linesOf(first, last);
+    const std::vector<bool> code =
+        m_scanner ? m_scanner->codeMask(*m_editor->document(), lines.firstBlock, lines.text)
+                  : std::vector<bool>();
+    BracketMatch match = matchBracket(lines.text, code, cursor.position() - lines.firstPos,
+                                      lines.atStart, lines.atEnd);
+    if (match.bracket >= 0)
+        match.bracket += lines.firstPos;
+    if (match.partner >= 0)
+        match.partner += lines.firstPos;
+    return match;
+}
+
+// From the block's own layout: the cursor's rectangle is wider than the caret.
+QRect CodeMarks::characterRect(int pos, int length) const
+{
+    const QTextBlock block = m_editor->document()->findBlock(pos);
+    const QTextLayout *layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return QRect();
+    const int column = pos - block.position();
+    const QTextLine line = layout->lineForTextPosition(column);
+    if (!line.isValid())
+        return QRect();
+    const QPointF origin =
+        m_editor->blockBoundingGeometry(block).translated(m_editor->contentOffset()).topLeft() +
+        layout->position();
+    const qreal left = line.cursorToX(column);
+    const qreal right = line.cursorToX(qMin(column + length, block.length() - 1));
+    return QRectF(origin.x() + left, origin.y() + line.y(), qMax(right - left, 3.0), line.height())
+        .toAlignedRect();
+}
+
+std::vector<CodeMarks::Shown> CodeMarks::shownMarks() const
+{
+    return marksOf(visibleLines());
+}
+
+std::vector<CodeMarks::Shown> CodeMarks::marksOf(const Lines &lines) const
+{
+    std::vector<Shown> shown;
+    if (!m_scanner)
+        return shown;
+    const auto marks = m_scanner->marks(*m_editor->document(), lines.firstBlock, lines.text);
+    for (const SourceScanner::Mark &mark : marks) {
+        shown.push_back(
+            Shown{characterRect(lines.firstPos + int(mark.position), int(mark.length)), mark.tip});
+    }
+    return shown;
+}
+
+QString CodeMarks::tipAt(const QPoint &viewportPos) const
+{
+    for (const Shown &mark : shownMarks()) {
+        if (mark.rect.contains(viewportPos))
+            return mark.tip;
+    }
+    return QString();
+}
+
+bool CodeMarks::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_editor->viewport()) {
+        if (event->type() == QEvent::Resize) {
+            setGeometry(m_editor->viewport()->rect());
+        } else if (event->type() == QEvent::ToolTip) {
+            const auto *help = static_cast<QHelpEvent *>(event);
+            const QString tip = tipAt(help->pos());
+            if (tip.isEmpty())
+                QToolTip::hideText();
+            else
+                QToolTip::showText(help->globalPos(), tip, m_editor->viewport());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void CodeMarks::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const BracketMatch match = bracketMatch();
+    if (match.bracket >= 0) {
+        const bool bad = match.unmatched;
+        painter.fillRect(characterRect(int(match.bracket)), bad ? kUnmatchedColor : kPairColor);
+        if (match.partner >= 0)
+            painter.fillRect(characterRect(int(match.partner)), kPairColor);
+    }
+
+    const Lines lines = visibleLines();
+    if (m_spaceMarks) {
+        QColor faint = m_editor->palette().color(QPalette::Text);
+        faint.setAlpha(90);
+        painter.setPen(QPen(faint, 1));
+        for (qsizetype i = lines.text.indexOf(QChar(0x3000)); i >= 0;
+             i = lines.text.indexOf(QChar(0x3000), i + 1)) {
+            const QRect cell = characterRect(lines.firstPos + int(i));
+            const int side = qMin(cell.width(), cell.height()) - 4;
+            if (side > 2)
+                painter.drawRect(
+                    QRect(0, 0, side, side)
+                        .translated(cell.center().x() - side / 2, cell.center().y() - side / 2));
+        }
+    }
+
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(kWaveColor, 1.2));
+    for (const Shown &mark : marksOf(lines)) {
+        const qreal y = mark.rect.bottom() - 1.5;
+        QPainterPath wave;
+        wave.moveTo(mark.rect.left(), y);
+        bool up = true;
+        for (qreal x = mark.rect.left() + 2; x <= mark.rect.right() + 2; x += 2, up = !up)
+            wave.lineTo(x, y + (up ? -1.5 : 1.5));
+        painter.drawPath(wave);
+    }
+}
+
+} // namespace ruko

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "bracketmatch.h"
+
+#include <QString>
+#include <QWidget>
+#include <memory>
+#include <vector>
+
+class QTextBlock;
+
+namespace ruko {
+
+class EditorWidget;
+class SourceScanner;
+
+// Marks drawn over the text, on a transparent layer over the viewport: the bracket
+// beside the caret with its partner (red when it has none), a faint square on every
+// full-width space, and a red wavy line under every character the scanner reports,
+// with the scanner's words as its tooltip. Only blocks on or near the screen are read.
+class CodeMarks : public QWidget
+{
+public:
+    explicit CodeMarks(EditorWidget *editor);
+    ~CodeMarks() override;
+
+    void setScanner(std::shared_ptr<SourceScanner> scanner);
+    void setSpaceMarks(bool on);
+    bool spaceMarks() const { return m_spaceMarks; }
+
+    // The bracket pair at the caret, in widget positions (-1 for none). Found when
+    // first asked for after a caret move or an edit, at the latest when painting.
+    BracketMatch bracketMatch() const;
+
+    struct Shown
+    {
+        QRect rect; // in viewport coordinates
+        QString tip;
+    };
+    // The reported characters on screen, where they are drawn.
+    std::vector<Shown> shownMarks() const;
+    QString tipAt(const QPoint &viewportPos) const;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Lines
+    {
+        int firstBlock = 0;
+        int firstPos = 0; // widget position of the first block's start
+        QString text;     // the blocks joined by '\n': an offset is firstPos + offset
+        bool atStart = true;
+        bool atEnd = true;
+    };
+    Lines linesOf(const QTextBlock &first, const QTextBlock &last) const;
+    Lines visibleLines() const;
+    QRect characterRect(int pos, int length = 1) const;
+    void caretOrTextMoved(bool textChanged);
+    bool bracketBesideCaret() const;
+    BracketMatch findBracket() const;
+    std::vector<Shown> marksOf(const Lines &lines) const;
+    void textChanged(int position);
+
+    EditorWidget *m_editor;
+    std::shared_ptr<SourceScanner> m_scanner;
+    bool m_spaceMarks = true;
+    mutable BracketMatch m_match;
+    mutable bool m_matchStale = true;
+};
+
+} // namespace ruko

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QWidget>
+
+namespace ruko {
+
+class EditorWidget;
+
+// The line numbers left of the text, in the text's font, the caret's line in
+// bold: a small widget beside the viewport, inside the editor's viewport margin,
+// drawing the visible blocks only.
+class LineNumberArea : public QWidget
+{
+public:
+    explicit LineNumberArea(EditorWidget *editor);
+
+    void setShown(bool on);
+    bool isShown() const { return m_shown; }
+    // The margin it takes: room for the digits of the last line's number.
+    int areaWidth() const;
+    // Widens the margin for a text about to be set, while the old one is still
+    // there: a change of the viewport's width lays out every block again.
+    void expectBlocks(int count);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void updateWidth();
+    void setWidth(int width);
+    int widthFor(int blocks) const;
+    void updateArea(const QRect &rect, int dy);
+    void place();
+
+    EditorWidget *m_editor;
+    bool m_shown = true;
+    int m_width = 0;
+};
+
+} // namespace ruko
