@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QtTest>
+#include <csignal>
 
 using namespace rukoconsole;
 
@@ -236,16 +237,21 @@ void TestConsoleOutput::stopsAProgram_data()
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("stubborn"); // its shutdown hook never ends
     QTest::addColumn<QString>("last");  // the log's last line; empty: the window closed
+    QTest::addColumn<bool>("ignored");  // the console itself was started with SIGINT ignored
 
     QTest::newRow("停止") << "button" << false
-                          << QStringLiteral("プログラムを停止しました（終了コード 130）");
+                          << QStringLiteral("プログラムを停止しました（終了コード 130）") << false;
     QTest::newRow("Ctrl+C in the log")
-        << "log" << false << QStringLiteral("プログラムを停止しました（終了コード 130）");
+        << "log" << false << QStringLiteral("プログラムを停止しました（終了コード 130）") << false;
     QTest::newRow("Ctrl+C in the input line")
-        << "input" << false << QStringLiteral("プログラムを停止しました（終了コード 130）");
+        << "input" << false << QStringLiteral("プログラムを停止しました（終了コード 130）")
+        << false;
+    QTest::newRow("started as a shell's background job")
+        << "log" << false << QStringLiteral("プログラムを停止しました（終了コード 130）") << true;
     QTest::newRow("a hook that never ends: killed after the wait")
-        << "log" << true << QStringLiteral("プログラムを強制終了しました（終了コード 137）");
-    QTest::newRow("閉じる ends it at once") << "close" << true << QString();
+        << "log" << true << QStringLiteral("プログラムを強制終了しました（終了コード 137）")
+        << false;
+    QTest::newRow("閉じる ends it at once") << "close" << true << QString() << false;
 }
 
 void TestConsoleOutput::stopsAProgram()
@@ -253,6 +259,7 @@ void TestConsoleOutput::stopsAProgram()
     QFETCH(QString, how);
     QFETCH(bool, stubborn);
     QFETCH(QString, last);
+    QFETCH(bool, ignored);
     if (java_.isEmpty())
         QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
     QTemporaryDir dir;
@@ -264,11 +271,18 @@ void TestConsoleOutput::stopsAProgram()
     ConsoleWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
+    // As a program started with "&" inherits it; the JVM leaves an ignored SIGINT ignored.
+    struct sigaction ignore = {}, before = {};
+    ignore.sa_handler = SIG_IGN;
+    if (ignored)
+        QCOMPARE(::sigaction(SIGINT, &ignore, &before), 0);
     // The line as the editor writes it: the JDK's own launcher, quoted.
     window.runScript(interpretScript(u'"' + java_ + QStringLiteral("\" Endless") +
                                      (stubborn ? QStringLiteral(" stubborn") : QString()) +
                                      QStringLiteral("\r\n./never\r\n")),
                      dir.path(), environment);
+    if (ignored)
+        QCOMPARE(::sigaction(SIGINT, &before, nullptr), 0);
     QVERIFY(window.closeButton()->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(window.consoleLog()->droppedLines() > 0, 120000);
     QVERIFY(window.stopButton()->isEnabled());
