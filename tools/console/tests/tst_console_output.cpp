@@ -339,21 +339,37 @@ void TestConsoleOutput::stopsAProgram()
 
 void TestConsoleOutput::keysMoveInTheLog()
 {
+    // 500 lines, then it waits while the learner reads them, the keyboard in the input line.
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeFile(dir.filePath(QStringLiteral("many")),
-                      "#!/bin/sh\ni=0\nwhile [ $i -lt 500 ]; do echo $i; i=$((i+1)); done\n",
+                      "#!/bin/sh\ni=0\nwhile [ $i -lt 500 ]; do echo $i; i=$((i+1)); done\n"
+                      "while [ ! -e go ]; do echo tick; done\n",
                       true));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RUKOJAVA_PROGRAM_LINE"), QStringLiteral("1"));
     ConsoleWindow window;
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
-    window.runScript(interpretScript(QStringLiteral("./many\r\n")), dir.path(),
-                     QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 60000);
-    QTRY_VERIFY(window.log()->hasFocus());
+    window.runScript(interpretScript(QStringLiteral("./many\r\n")), dir.path(), environment);
     QScrollBar *bar = window.log()->verticalScrollBar();
+    QTRY_VERIFY_WITH_TIMEOUT(window.log()->toPlainText().contains(QStringLiteral("\ntick\n")),
+                             60000);
+    QTRY_VERIFY(window.inputLine()->hasFocus());
     QVERIFY(bar->maximum() > 0);
-    QCOMPARE(bar->value(), bar->maximum()); // it followed the output
+    QCOMPARE(bar->value(), bar->maximum()); // it follows the output
+    QTest::keyClick(window.inputLine(), Qt::Key_Home, Qt::ControlModifier);
+    QCOMPARE(bar->value(), bar->minimum());
+    // The output goes on below; the view stays where the learner put it.
+    const qint64 dropped = window.consoleLog()->droppedLines();
+    QTRY_VERIFY_WITH_TIMEOUT(window.consoleLog()->droppedLines() > dropped + 20000, 60000);
+    QCOMPARE(bar->value(), bar->minimum());
+    QTest::keyClick(window.inputLine(), Qt::Key_PageDown);
+    QVERIFY(bar->value() > bar->minimum());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("go")), {}));
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 60000);
+
+    QTRY_VERIFY(window.log()->hasFocus());
     QTest::keyClick(window.log(), Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(bar->value(), bar->minimum());
     QTest::keyClick(window.log(), Qt::Key_PageDown);
