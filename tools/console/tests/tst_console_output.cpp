@@ -372,7 +372,12 @@ void TestConsoleOutput::keysMoveInTheLog()
     QTRY_VERIFY(window.log()->hasFocus());
     QTest::keyClick(window.log(), Qt::Key_Home, Qt::ControlModifier);
     QCOMPARE(bar->value(), bar->minimum());
+    // Moving keeps a selection, for Ctrl+C.
+    QTextCursor selection(window.log()->document());
+    selection.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+    window.log()->setTextCursor(selection);
     QTest::keyClick(window.log(), Qt::Key_PageDown);
+    QVERIFY(window.log()->textCursor().hasSelection());
     const int page = bar->value();
     QVERIFY(page > bar->minimum());
     QTest::keyClick(window.log(), Qt::Key_PageDown);
