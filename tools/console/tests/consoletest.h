@@ -86,10 +86,12 @@ inline void record(ScriptRunner &runner, Transcript *t)
                      });
 }
 
-inline Transcript runToEnd(const QString &script, const QString &folder)
+inline Transcript
+runToEnd(const QString &script, const QString &folder,
+         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     Transcript t;
-    ScriptRunner runner(interpretScript(script), folder, QProcessEnvironment::systemEnvironment());
+    ScriptRunner runner(interpretScript(script), folder, environment);
     record(runner, &t);
     QSignalSpy done(&runner, &ScriptRunner::finished);
     runner.start();

@@ -253,12 +253,12 @@ void TestConsole::windowStaysOpenAndClosesOnEsc()
     QTRY_VERIFY_WITH_TIMEOUT(window.log()->toPlainText().contains(QStringLiteral("> ./wait")),
                              30000);
     QVERIFY(window.isRunning());
-    QVERIFY(!window.closeButton()->isEnabled());
+    QVERIFY(window.closeButton()->isEnabled());
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(window.isVisible());
 
     QVERIFY(writeFile(dir.filePath(QStringLiteral("go")), {}));
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 20000);
     QCOMPARE(window.closeButton()->text(), QStringLiteral("閉じる"));
     QVERIFY(window.isVisible());
 
@@ -326,11 +326,15 @@ void TestConsole::failedCompileRunsNoFurtherLine()
         QVERIFY(writeFile(dir.filePath(name), program, true));
     for (const char *runner : {"viewer", "java"})
         QVERIFY(writeFile(dir.filePath(QString::fromLatin1(runner)), "#!/bin/sh\n: > ran\n", true));
+    // The editor names the program's line.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (next.startsWith(QStringLiteral("java ")))
+        environment.insert(QStringLiteral("RUKOJAVA_PROGRAM_LINE"), QStringLiteral("5"));
     const Transcript t =
         runToEnd(QStringLiteral("\r\ncd ") + dir.path() + QStringLiteral("\r\npath ") + dir.path() +
                      QStringLiteral("\r\n") + name + QStringLiteral(" Broken.java\r\n") + next +
                      QStringLiteral("\r\n"),
-                 QDir::tempPath());
+                 QDir::tempPath(), environment);
     QCOMPARE(QFile::exists(dir.filePath(QStringLiteral("ran"))), viewerRuns);
     // A program's refusal says that it does not run, an applet's that it is not shown.
     const QString refusal =

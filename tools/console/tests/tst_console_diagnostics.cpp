@@ -323,25 +323,22 @@ void TestConsoleDiagnostics::recognisesTheCompiler_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("compiler");
-    QTest::addColumn<bool>("java"); // the launcher of a program with main
-    QTest::newRow("bare name") << "javac" << true << false;
-    QTest::newRow("path") << "/usr/lib/jvm/java-17-openjdk-amd64/bin/javac" << true << false;
-    QTest::newRow("windows exe") << "C:\\jdk1.2\\bin\\JAVAC.EXE" << true << false;
-    QTest::newRow("the viewer") << "/opt/jdk/bin/appletviewer" << false << false;
-    QTest::newRow("folder named javac") << "/opt/javac/bin/java" << false << true;
-    QTest::newRow("longer name") << "/usr/bin/javac-wrapper" << false << false;
-    QTest::newRow("java, bare") << "java" << false << true;
-    QTest::newRow("java.exe with a folder") << "C:\\jdk\\bin\\Java.exe" << false << true;
-    QTest::newRow("javaw and a folder named java") << "/usr/lib/java/bin/javaw" << false << false;
+    QTest::newRow("bare name") << "javac" << true;
+    QTest::newRow("path") << "/usr/lib/jvm/java-17-openjdk-amd64/bin/javac" << true;
+    QTest::newRow("windows exe") << "C:\\jdk1.2\\bin\\JAVAC.EXE" << true;
+    QTest::newRow("the viewer") << "/opt/jdk/bin/appletviewer" << false;
+    QTest::newRow("folder named javac") << "/opt/javac/bin/java" << false;
+    QTest::newRow("longer name") << "/usr/bin/javac-wrapper" << false;
+    QTest::newRow("java, bare") << "java" << false;
+    QTest::newRow("java.exe with a folder") << "C:\\jdk\\bin\\Java.exe" << false;
+    QTest::newRow("javaw and a folder named java") << "/usr/lib/java/bin/javaw" << false;
 }
 
 void TestConsoleDiagnostics::recognisesTheCompiler()
 {
     QFETCH(QString, program);
     QFETCH(bool, compiler);
-    QFETCH(bool, java);
     QCOMPARE(isCompilerProgram(program), compiler);
-    QCOMPARE(isJavaProgram(program), java);
 }
 
 void TestConsoleDiagnostics::echoLineIsALineOfItsOwn()
@@ -352,7 +349,7 @@ void TestConsoleDiagnostics::echoLineIsALineOfItsOwn()
     ConsoleWindow window;
     window.runScript(interpretScript(QStringLiteral("./noeol\r\necho パッケージ 作品\r\ntrue\r\n")),
                      dir.path(), QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 20000);
     const QStringList lines = window.log()->toPlainText().split(u'\n');
     const qsizetype echo = lines.indexOf(QStringLiteral("パッケージ 作品"));
     QVERIFY2(echo > 0, qPrintable(window.log()->toPlainText()));

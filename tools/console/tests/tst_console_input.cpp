@@ -92,6 +92,7 @@ void TestConsoleInput::programReadsTheInputLine()
     QVERIFY(dir.isValid());
     QVERIFY(writeFile(dir.filePath(QStringLiteral("Echo.java")), kEchoProgram));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RUKOJAVA_PROGRAM_LINE"), QStringLiteral("3"));
     if (missingLocale) {
         environment.remove(QStringLiteral("LC_ALL"));
         environment.insert(QStringLiteral("LANG"), ::missingLocale());
@@ -149,7 +150,7 @@ void TestConsoleInput::programReadsTheInputLine()
 
     const QString exitLine =
         QStringLiteral("プログラムが終了しました（終了コード %1）\n").arg(exitCode);
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 60000);
     QVERIFY(!input->isEnabled());
     QVERIFY(!window.endInputButton()->isEnabled());
     const QString text = log->toPlainText();
@@ -184,7 +185,7 @@ void TestConsoleInput::otherProgramsReadNothing()
     window.runScript(interpretScript(QStringLiteral("./appletviewer Hello.html\r\n")), dir.path(),
                      QProcessEnvironment::systemEnvironment());
     QVERIFY(!window.inputLine()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 20000);
     QVERIFY2(window.log()->toPlainText().contains(QStringLiteral("\n/dev/null\n終了コード 0\n")),
              qPrintable(window.log()->toPlainText()));
     QVERIFY(!window.inputLine()->isEnabled());
@@ -205,9 +206,11 @@ void TestConsoleInput::closingEndsAProgramWaitingForInput()
     window.editorLink()->connectTo(editor.server.fullServerName(), 4);
     QVERIFY(editor.accept());
     QVERIFY(editor.next());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RUKOJAVA_PROGRAM_LINE"), QStringLiteral("3"));
     window.runScript(interpretScript(QStringLiteral("path ") + QFileInfo(javac).absolutePath() +
                                      QStringLiteral("\r\njavac Echo.java\r\njava Echo pid\r\n")),
-                     dir.path(), QProcessEnvironment::systemEnvironment());
+                     dir.path(), environment);
     const QRegularExpression pidLine(QStringLiteral("pid=(\\d+)\n"));
     QTRY_VERIFY_WITH_TIMEOUT(pidLine.match(window.log()->toPlainText()).hasMatch(), 60000);
     const qint64 pid = pidLine.match(window.log()->toPlainText()).captured(1).toLongLong();

@@ -85,7 +85,7 @@ void TestConsoleLink::diagnosticsAreLinksToTheEditor()
     window.runScript(interpretScript(QStringLiteral("./applet\r\npath ") + dir.path() +
                                      QStringLiteral("\r\njavac Broken.java\r\n./applet\r\n")),
                      dir.path(), QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 20000);
     QPlainTextEdit *log = window.log();
     QVERIFY(log->toPlainText().endsWith(kRefusal + u'\n'));
 
@@ -131,8 +131,8 @@ void TestConsoleLink::diagnosticsAreLinksToTheEditor()
         file;
     QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().endsWith(notOpen + u'\n'), 30000);
 
-    // From the keyboard, while the close button has the focus: after the last, the first.
-    QVERIFY(window.closeButton()->hasFocus());
+    // From the keyboard, while the log has the focus: after the last, the first.
+    QVERIFY(window.log()->hasFocus());
     QTest::keyClick(window.focusWidget(), Qt::Key_F4);
     QCOMPARE(window.links()->chosen(), 0);
     QTest::keyClick(window.focusWidget(), Qt::Key_F8);
@@ -170,13 +170,13 @@ void TestConsoleLink::withoutAnEditorALinkSaysSo()
     window.runScript(interpretScript(QStringLiteral("path ") + dir.path() +
                                      QStringLiteral("\r\njavac Broken.java\r\n")),
                      dir.path(), QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 20000);
     QCOMPARE(window.links()->links().size(), 3);
     QVERIFY(!window.editorLink()->isConnected());
 
-    // Nothing chosen: Enter is still the close button's.
+    // Nothing chosen: Enter in the log closes nothing.
     QTest::keyClick(window.focusWidget(), Qt::Key_Return);
-    QVERIFY(!window.isVisible());
+    QVERIFY(window.isVisible());
 
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -283,7 +283,7 @@ void TestConsoleLink::realJavacDiagnosticsAreLinks()
                         QFileInfo(javac).absolutePath() +
                         QStringLiteral("\r\njavac Broken.java\r\n./viewer Broken.html\r\n")),
         QDir::tempPath(), QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 120000);
     QVERIFY2(window.log()->toPlainText().endsWith(kRefusal + u'\n'),
              qPrintable(window.log()->toPlainText()));
     QVERIFY(!QFile::exists(folder + QStringLiteral("/ran")));
@@ -324,11 +324,13 @@ void TestConsoleLink::stackTraceLinesLeadToTheirLines()
     window.editorLink()->connectTo(editor.server.fullServerName(), 8);
     QVERIFY(editor.accept());
     QVERIFY(editor.next());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RUKOJAVA_PROGRAM_LINE"), QStringLiteral("4"));
     window.runScript(interpretScript(QStringLiteral("cd ") + folder + QStringLiteral("\r\npath ") +
                                      QFileInfo(javac).absolutePath() +
                                      QStringLiteral("\r\njavac Hello.java\r\njava Hello\r\n")),
-                     dir.path(), QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 60000);
+                     dir.path(), environment);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 60000);
     QPlainTextEdit *log = window.log();
     QVERIFY2(log->toPlainText().contains(QStringLiteral("（終了コード 1）")),
              qPrintable(log->toPlainText()));
