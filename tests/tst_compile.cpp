@@ -65,7 +65,7 @@ struct Editor
         st().vdir = dir;
     }
     // Opens a document through the Open dialog.
-    void open(const QString &path, const QByteArray &text = "class A {}\r\n")
+    void open(const QString &path, const QByteArray &text = "class A extends Applet {}\r\n")
     {
         writeBytes(path, text);
         dialogs.fileAnswers = {path};
@@ -1096,14 +1096,15 @@ void TstCompile::programScript_data()
     QTest::addColumn<QString>("line");    // the compile's line 5
     QTest::addColumn<QString>("runLine"); // the whole script of a run
     QTest::newRow("windows") << true << R"(C:\jdk\bin)"
-                             << "Hello" << false << "java Hello"
-                             << R"(C:\jdk\bin\java Hello)";
-    QTest::newRow("windows, spaces in jdir") << true << R"(C:\Program Files\jdk\bin)"
-                                             << "Main" << false << "java Main"
-                                             << R"("C:\Program Files\jdk\bin\java" Main)";
+                             << "Hello" << false << R"("C:\jdk\bin\java" Hello)"
+                             << R"("C:\jdk\bin\java" Hello)";
+    QTest::newRow("windows, spaces in jdir")
+        << true << R"(C:\Program Files\jdk\bin)"
+        << "Main" << false << R"("C:\Program Files\jdk\bin\java" Main)"
+        << R"("C:\Program Files\jdk\bin\java" Main)";
     QTest::newRow("linux") << false << "/opt/my jdk/bin"
-                           << "こんにちは" << false << "java こんにちは"
-                           << "/opt/my jdk/bin/java こんにちは";
+                           << "こんにちは" << false << "\"/opt/my jdk/bin/java\" こんにちは"
+                           << "\"/opt/my jdk/bin/java\" こんにちは";
     const QString message = "echo package の行があるプログラムは実行できません。"
                             "package の行を消してから、もう一度コンパイルしてください。";
     QTest::newRow("windows, a package") << true << R"(C:\jdk\bin)"
@@ -1125,9 +1126,10 @@ void TstCompile::programScript()
     const QString sdir = windows ? R"(D:\work)" : "/home/u/work";
     // Lines 1 to 4 as for an applet.
     const QStringList applet = compileScriptLines(sdir, "Hello.java", jdir, "/v", style);
-    QCOMPARE(programScriptLines(sdir, "Hello.java", jdir, kind, style),
+    const QString java = javaLauncher(QString(), jdir, style);
+    QCOMPARE(programScriptLines(sdir, "Hello.java", jdir, java, kind, style),
              applet.first(4) + QStringList{line});
-    QCOMPARE(programRunLine(jdir, kind, style), runLine);
+    QCOMPARE(programLine(java, kind, style), runLine);
     // The command interpreter reads the message as text only.
     QVERIFY(!holdsInterpreterCharacters(line));
     QVERIFY(!line.contains('(') && !line.contains(')'));
@@ -1153,8 +1155,8 @@ void TstCompile::programCompileAndRun()
 
     e.compile();
     QVERIFY2(e.msg.shown.isEmpty(), qPrintable(e.msg.shown.value(0).text));
-    QCOMPARE(readBytes(e.script()),
-             crlf({"", "cd " + sdir, "path /opt/jdk/bin", "javac Hello.java", "java Hello"}));
+    QCOMPARE(readBytes(e.script()), crlf({"", "cd " + sdir, "path /opt/jdk/bin", "javac Hello.java",
+                                          "\"/opt/jdk/bin/java\" Hello"}));
     QCOMPARE(readBytes(page), mine);
     QCOMPARE(QDir(sdir).entryList(QDir::Files), QStringList({"Hello.html", "Hello.java"}));
     QCOMPARE(e.st().cmpd, quint8(1));
@@ -1163,7 +1165,7 @@ void TstCompile::programCompileAndRun()
 
     // Run starts the same class on the chosen JDK's java, in the source folder.
     e.runapplet();
-    QCOMPARE(readBytes(e.script()), crlf({"/opt/jdk/bin/java Hello"}));
+    QCOMPARE(readBytes(e.script()), crlf({"\"/opt/jdk/bin/java\" Hello"}));
     QCOMPARE(e.starter.calls.size(), 2);
     QCOMPARE(e.starter.calls[1].folder, sdir);
 
@@ -1857,9 +1859,9 @@ void TstCompile::compilePassesTheJdk_data()
     QTest::addColumn<QString>("javacOptions");
     const QString ours = "--patch-module java.desktop=%1/applet-api.jar --add-exports "
                          "java.desktop/java.applet=ALL-UNNAMED";
-    const QByteArray plain = "class A {}\r\n";
+    const QByteArray plain = "class A extends Applet {}\r\n";
     // "あ" in Shift-JIS: no UTF-8, so the document is read as Shift-JIS.
-    const QByteArray shiftJis = "class A { String s = \"\x82\xa0\"; }\r\n";
+    const QByteArray shiftJis = "class A extends Applet { String s = \"\x82\xa0\"; }\r\n";
     QTest::newRow("JDK 26") << QByteArray("JAVA_VERSION=\"26\"") << true << "" << plain
                             << ours + " -encoding UTF-8";
     QTest::newRow("JDK 26, the user's options first")

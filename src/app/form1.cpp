@@ -274,6 +274,7 @@ void Form1::createJavaBuild()
                                           [this] { return m_document->savedoc(); });
     m_link = std::make_unique<ConsoleLink>(
         this, m_text1->widget(), [this] { return m_state.fhave == 1 ? m_state.fpath : QString(); });
+    m_link->setFileOpener([this](const QString &path) { return m_document->openPath(path); });
     m_build->setScriptEnvironmentHook(
         [this](QProcessEnvironment &environment) { m_link->prepareConsole(environment); });
     m_build->setScriptStartedHook([this] { m_link->consoleStarted(); });

@@ -112,11 +112,18 @@ JdkTools jdkTools(const QString &jdir, const QString &vdir)
     return tools;
 }
 
+int jdkRelease(const QString &home)
+{
+    if (home.isEmpty())
+        return 0;
+    QFile release(QDir::fromNativeSeparators(home) + QStringLiteral("/release"));
+    return release.open(QIODevice::ReadOnly) ? releaseMajor(release.read(1 << 16)) : 0;
+}
+
 AppletApi appletApiByRelease(const QString &home)
 {
     const QString dir = QDir::fromNativeSeparators(home);
-    QFile release(dir + QStringLiteral("/release"));
-    const int major = release.open(QIODevice::ReadOnly) ? releaseMajor(release.read(1 << 16)) : 0;
+    const int major = jdkRelease(home);
     if (major >= kFirstJdkWithoutAppletApi)
         return AppletApi::Absent;
     if ((major > 0 && major < 9) || !QFileInfo(dir + QStringLiteral("/lib/modules")).isFile())

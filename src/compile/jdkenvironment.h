@@ -29,6 +29,11 @@ QString jdkHome(const QString &jdir);
 // The feature release in a JDK's release file: JAVA_VERSION="17.0.15" gives 17,
 // "1.8.0_392" gives 8; 0 when it names none.
 int releaseMajor(const QByteArray &releaseFile);
+// The feature release that a JDK folder's release file names; 0 when it has none.
+int jdkRelease(const QString &home);
+
+// JDK 8's javac ignores JDK_JAVAC_OPTIONS: its options go on its own line.
+inline constexpr int kFirstJdkReadingJavacOptions = 9;
 
 // JDK 26 removed java.applet and javax.swing.JApplet.
 inline constexpr int kFirstJdkWithoutAppletApi = 26;

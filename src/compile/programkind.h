@@ -11,14 +11,22 @@ struct ProgramKind
     bool program = false; // a top-level class has main and none extends an applet class
     QString mainClass;    // the class java starts, when a program
     bool package = false; // the source has a package declaration
+    bool applet = false;  // a top-level class extends Applet or JApplet
 
     friend bool operator==(const ProgramKind &, const ProgramKind &) = default;
 };
 
+// JDK 25 launches a main that is not public, not static or without parameters, and a
+// compact source (methods and fields outside any class).
+inline constexpr int kFirstJdkWithSimpleMains = 25;
+
 // Reads the source's code (comments and literals left out). A program is a source whose
-// top-level classes extend neither Applet nor JApplet and one of which declares
-// `public static void main(String[] ...)` of its own; its main class is fileClass when
-// that one has main, else the first that has. Anything else is an applet.
-ProgramKind programKind(QStringView source, QStringView fileClass);
+// top-level classes extend neither Applet nor JApplet and one of which declares a main
+// that the JDK of jdkRelease launches (0: not known, as JDK 17): before JDK 25
+// `public static void main(String[] ...)`; from JDK 25 any non-private `void main`
+// taking a String[] or nothing, where one without static needs a class that java can
+// make an object of. Its main class is fileClass when that one has main, else the
+// first that has; for a compact source, fileClass.
+ProgramKind programKind(QStringView source, QStringView fileClass, int jdkRelease = 0);
 
 } // namespace ruko

@@ -288,6 +288,17 @@ void Document::dropFiles(const QStringList &paths)
     loaddoc();
 }
 
+bool Document::openPath(const QString &path)
+{
+    if (!askToSaveEdits())
+        return false;
+    m_state.fname = path;
+    if (!loaddoc())
+        return false;
+    m_state.dirty = kFalse;
+    return true;
+}
+
 void Document::openCommandLine(const QString &argument)
 {
     if (argument.isEmpty())

@@ -49,6 +49,9 @@ public:
     bool savedoc();
     void dropFiles(const QStringList &paths);
     void openCommandLine(const QString &argument);
+    // Opens a file named by the program (a console's link) as the Open dialog would,
+    // after the usual question about unsaved edits. True when it was read.
+    bool openPath(const QString &path);
 
     // When the text was edited since it was opened, saved or set to the template,
     // asks whether to save it first. True when the caller may replace the text:
