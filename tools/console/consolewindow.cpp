@@ -1,11 +1,13 @@
 #include "consolewindow.h"
 
+#include "consolelog.h"
 #include "diagnosticlinks.h"
 #include "editorlinkclient.h"
 
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -18,20 +20,6 @@
 #include <QVBoxLayout>
 
 namespace rukoconsole {
-
-namespace {
-
-QColor inputColor()
-{
-    return QColor(0x00, 0x80, 0x00);
-}
-
-QColor hintColor()
-{
-    return QColor(0xa0, 0x50, 0x00);
-}
-
-} // namespace
 
 bool loadScript(const QString &path, QList<ScriptStep> *steps, QString *error)
 {
@@ -60,10 +48,12 @@ ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent)
     log_->setReadOnly(true);
     log_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     log_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    log_->setFocusPolicy(Qt::NoFocus);
+    // The keyboard stays here: an Enter after the program's end closes nothing.
+    log_->setFocusPolicy(Qt::StrongFocus);
+    log_->installEventFilter(this);
 
+    // Ends a running program too, as the close box does.
     closeButton_ = new QPushButton(QStringLiteral("閉じる"), this);
-    closeButton_->setEnabled(false);
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
     input_ = new QLineEdit(this);
@@ -75,10 +65,15 @@ ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent)
     endInputButton_->setEnabled(false);
     endInputButton_->setToolTip(QStringLiteral("プログラムの入力を終わりにします（Ctrl+D）"));
     connect(endInputButton_, &QPushButton::clicked, this, &ConsoleWindow::endInput);
+    stopButton_ = new QPushButton(QStringLiteral("停止"), this);
+    stopButton_->setEnabled(false);
+    stopButton_->setToolTip(QStringLiteral("プログラムを止めます（Ctrl+C）"));
+    connect(stopButton_, &QPushButton::clicked, this, &ConsoleWindow::stopProgram);
 
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(input_, 1);
     buttons->addWidget(endInputButton_);
+    buttons->addWidget(stopButton_);
     buttons->addSpacing(12);
     buttons->addWidget(closeButton_);
     auto *layout = new QVBoxLayout(this);
@@ -87,6 +82,7 @@ ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent)
     resize(720, 440);
 
     links_ = new DiagnosticLinks(log_);
+    consoleLog_ = new ConsoleLog(log_, links_);
     editorLink_ = new EditorLinkClient(this);
     connect(links_, &DiagnosticLinks::activated, this, &ConsoleWindow::showInEditor);
     connect(editorLink_, &EditorLinkClient::answered, this, &ConsoleWindow::showAnswer);
@@ -131,7 +127,7 @@ void ConsoleWindow::runScript(QList<ScriptStep> steps, const QString &workingFol
     connect(runner_, &ScriptRunner::finished, this, &ConsoleWindow::finish);
     connect(runner_, &ScriptRunner::compilerFinished, links_, &DiagnosticLinks::linkCollected);
     connect(runner_, &ScriptRunner::readsInputChanged, this, &ConsoleWindow::showInputState);
-    closeButton_->setEnabled(false);
+    stopButton_->setEnabled(true);
     runner_->start();
 }
 
@@ -154,64 +150,48 @@ void ConsoleWindow::showFailure(const QString &text)
 
 void ConsoleWindow::append(ScriptRunner::Kind kind, const QString &text)
 {
-    QTextCharFormat format;
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    switch (kind) {
-    case ScriptRunner::Kind::Command:
-        format.setFontWeight(QFont::Bold);
-        break;
-    case ScriptRunner::Kind::Output:
-    case ScriptRunner::Kind::CompilerOutput:
-    case ScriptRunner::Kind::Text:
-        break;
-    case ScriptRunner::Kind::ErrorOutput:
-        format.setForeground(Qt::red);
-        break;
-    case ScriptRunner::Kind::Input:
-        format.setForeground(inputColor());
-        break;
-    case ScriptRunner::Kind::Hint:
-        format.setForeground(hintColor());
-        break;
-    case ScriptRunner::Kind::Status:
-        format.setForeground(QColor(0x60, 0x60, 0x60));
-        break;
-    case ScriptRunner::Kind::Failure:
-        format.setForeground(Qt::red);
-        break;
-    }
-    // Everything but program output is a line of its own; typed input follows the
-    // program's prompt, as on a terminal.
-    QTextCursor cursor(log_->document());
-    cursor.movePosition(QTextCursor::End);
-    const bool atLineStart = cursor.atBlockStart();
-    const bool programOutput =
-        kind == ScriptRunner::Kind::Output || kind == ScriptRunner::Kind::ErrorOutput;
-    const bool output = programOutput || kind == ScriptRunner::Kind::CompilerOutput;
-    if (!output) {
-        if (!atLineStart && kind != ScriptRunner::Kind::Input)
-            shown.prepend(u'\n');
-        shown.append(u'\n');
-    }
-    const int start = cursor.position();
-    QScrollBar *bar = log_->verticalScrollBar();
-    const bool follow = bar->value() == bar->maximum();
-    if (kind == ScriptRunner::Kind::CompilerOutput)
-        links_->collect(cursor.position(), shown);
-    cursor.insertText(shown, format);
-    if (programOutput && runner_)
-        links_->linkStackFrames(start, runner_->workingFolder());
-    if (follow)
-        bar->setValue(bar->maximum());
+    consoleLog_->append(kind, text, runner_ ? runner_->workingFolder() : QString());
 }
 
 void ConsoleWindow::finish()
 {
-    closeButton_->setEnabled(true);
+    consoleLog_->flush();
+    stopButton_->setEnabled(false);
     closeButton_->setDefault(true);
-    closeButton_->setFocus();
+    log_->setFocus();
     emit scriptFinished();
+}
+
+void ConsoleWindow::stopProgram()
+{
+    if (runner_ && runner_->isRunning())
+        runner_->interrupt();
+}
+
+void ConsoleWindow::copyOrStop()
+{
+    // As in the Windows console: a selection is copied, else the program stops.
+    if (log_->textCursor().hasSelection())
+        log_->copy();
+    else
+        stopProgram();
+}
+
+bool ConsoleWindow::scrollLog(const QKeyEvent *key)
+{
+    QScrollBar *bar = log_->verticalScrollBar();
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_Home)
+        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+    else if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_End)
+        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    else if (modifiers == Qt::NoModifier && key->key() == Qt::Key_PageUp)
+        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+    else if (modifiers == Qt::NoModifier && key->key() == Qt::Key_PageDown)
+        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+    else
+        return false;
+    return true;
 }
 
 void ConsoleWindow::sendInput()
@@ -232,27 +212,46 @@ void ConsoleWindow::endInput()
 
 void ConsoleWindow::showInputState(bool reads)
 {
+    const bool typing = input_->hasFocus();
     input_->setEnabled(reads);
     endInputButton_->setEnabled(reads);
-    // The learner types as soon as the console is in front.
+    // The learner types as soon as the console is in front; afterwards the keys
+    // go back to the log.
     if (reads)
         input_->setFocus();
+    else if (typing || !focusWidget())
+        log_->setFocus();
 }
 
 void ConsoleWindow::showInEditor(const Diagnostic &diagnostic)
 {
-    if (!editorLink_->goTo(diagnostic.file, diagnostic.line, diagnostic.column))
-        append(ScriptRunner::Kind::Status,
-               tr("エディタにつながっていないため、エラーの行を表示できません。"));
+    // Only the source folder's own files go to the editor, which opens them.
+    const QFileInfo file(diagnostic.file);
+    const bool inFolder = runner_ && file.suffix() == QStringLiteral("java") &&
+                          QFileInfo(file.absolutePath()).canonicalFilePath() ==
+                              QFileInfo(runner_->workingFolder()).canonicalFilePath();
+    if (!inFolder)
+        showAnswer(false, diagnostic.file);
+    else if (!editorLink_->goTo(diagnostic.file, diagnostic.line, diagnostic.column))
+        consoleLog_->note(tr("エディタにつながっていないため、エラーの行を表示できません。"));
 }
 
 void ConsoleWindow::showAnswer(bool shown, const QString &file)
 {
     if (!shown)
-        append(ScriptRunner::Kind::Status,
-               tr("このエラーのファイルは、エディタで開いているファイルではありません: %1")
-                   .arg(QDir::toNativeSeparators(file)));
+        consoleLog_->note(
+            tr("このエラーのファイルは、エディタで開いているファイルではありません: %1")
+                .arg(QDir::toNativeSeparators(file)));
 }
+
+namespace {
+
+bool isCtrlC(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_C && key->modifiers() == Qt::ControlModifier;
+}
+
+} // namespace
 
 void ConsoleWindow::keyPressEvent(QKeyEvent *event)
 {
@@ -260,11 +259,27 @@ void ConsoleWindow::keyPressEvent(QKeyEvent *event)
         close();
         return;
     }
+    if (isCtrlC(event)) {
+        copyOrStop();
+        return;
+    }
+    if (scrollLog(event))
+        return;
     QWidget::keyPressEvent(event);
 }
 
 bool ConsoleWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((watched == log_ || watched == input_) && event->type() == QEvent::KeyPress) {
+        auto *key = static_cast<QKeyEvent *>(event);
+        // The input line copies its own selection.
+        if (isCtrlC(key) && !(watched == input_ && input_->hasSelectedText())) {
+            copyOrStop();
+            return true;
+        }
+        if (scrollLog(key))
+            return true;
+    }
     if (watched == input_ &&
         (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)) {
         auto *key = static_cast<QKeyEvent *>(event);

@@ -12,6 +12,7 @@ class QShortcut;
 
 namespace rukoconsole {
 
+class ConsoleLog;
 class DiagnosticLinks;
 class EditorLinkClient;
 
@@ -40,6 +41,9 @@ public:
     // The line typed for a program with main, and the button that ends its input.
     QLineEdit *inputLine() const { return input_; }
     QPushButton *endInputButton() const { return endInputButton_; }
+    // Stops the running program (Ctrl+C without a selection in the log does too).
+    QPushButton *stopButton() const { return stopButton_; }
+    ConsoleLog *consoleLog() const { return consoleLog_; }
     DiagnosticLinks *links() const { return links_; }
     EditorLinkClient *editorLink() const { return editorLink_; }
 
@@ -57,6 +61,9 @@ private:
     void sendInput();
     void endInput();
     void showInputState(bool reads);
+    void stopProgram();
+    void copyOrStop();
+    bool scrollLog(const QKeyEvent *key);
     void showInEditor(const Diagnostic &diagnostic);
     void showAnswer(bool shown, const QString &file);
 
@@ -64,6 +71,8 @@ private:
     QPushButton *closeButton_;
     QLineEdit *input_;
     QPushButton *endInputButton_;
+    QPushButton *stopButton_;
+    ConsoleLog *consoleLog_;
     DiagnosticLinks *links_;
     EditorLinkClient *editorLink_;
     QShortcut *sendShortcut_;

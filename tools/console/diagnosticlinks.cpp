@@ -60,23 +60,46 @@ void DiagnosticLinks::linkCollected(const QString &workingFolder)
     addLinks(found);
 }
 
-void DiagnosticLinks::linkStackFrames(int position, const QString &workingFolder)
+void DiagnosticLinks::linkStackFrames(int position, QStringView text, const QString &workingFolder)
 {
-    // Only whole lines: the last block may still grow.
-    QTextDocument *document = log_->document();
-    const QTextBlock last = document->lastBlock();
-    QList<Diagnostic> found;
-    for (QTextBlock block = document->findBlock(position); block.isValid() && block != last;
-         block = block.next()) {
-        QList<Diagnostic> frames =
-            parseStackTrace(block.text(), workingFolder, style_,
-                            [](const QString &file) { return QFileInfo(file).isFile(); });
-        for (Diagnostic &d : frames) {
-            d.start += block.position();
-            found.append(d);
-        }
-    }
+    // Only whole lines: the last one may still grow, and is read again then.
+    const qsizetype end = text.lastIndexOf(u'\n');
+    if (end < 0)
+        return;
+    QList<Diagnostic> found =
+        parseStackTrace(text.left(end + 1), workingFolder, style_,
+                        [](const QString &file) { return QFileInfo(file).isFile(); });
+    for (Diagnostic &d : found)
+        d.start += position;
     addLinks(found);
+}
+
+void DiagnosticLinks::replaced(int from, int to, int length)
+{
+    const int delta = length - (to - from);
+    QList<Diagnostic> kept;
+    int chosen = -1;
+    for (int i = 0; i < links_.size(); ++i) {
+        Diagnostic d = links_.at(i);
+        if (d.start + d.length > from && d.start < to)
+            continue;
+        if (d.start >= to)
+            d.start += delta;
+        if (i == chosen_)
+            chosen = int(kept.size());
+        kept.append(d);
+    }
+    links_ = kept;
+    pressed_ = -1;
+    if (collectedAt_ >= to)
+        collectedAt_ += delta;
+    if (chosen != chosen_) {
+        const bool gone = chosen_ >= 0 && chosen < 0;
+        chosen_ = chosen;
+        if (gone)
+            log_->setExtraSelections({});
+        emit chosenChanged(chosen_);
+    }
 }
 
 void DiagnosticLinks::addLinks(const QList<Diagnostic> &found)

@@ -26,9 +26,12 @@ public:
     // javac has ended: the diagnostics in what was collected become links, and
     // its warnings and notes are drawn in the quiet colour.
     void linkCollected(const QString &workingFolder);
-    // A program's output was put into the log at `position`: the stack-trace lines
-    // it completed become links when their file is in `workingFolder`.
-    void linkStackFrames(int position, const QString &workingFolder);
+    // `text` stands in the log from `position`, a line's start: the stack-trace
+    // lines it completes become links when their file is in `workingFolder`.
+    void linkStackFrames(int position, QStringView text, const QString &workingFolder);
+    // The log's text from `from` to `to` was replaced by `length` characters: the
+    // links in it are gone, those after it move.
+    void replaced(int from, int to, int length);
 
     // Warnings and notes, quieter than errors.
     static QColor quietColor();

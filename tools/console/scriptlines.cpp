@@ -70,9 +70,33 @@ QList<ScriptStep> interpretScript(QStringView text)
     return steps;
 }
 
+namespace {
+
+// A line that starts with a double quote names its program up to the closing quote
+// (or the line's end), as the system writes a path that may hold blanks.
+std::optional<std::pair<QStringView, QStringView>> quotedProgram(QStringView body)
+{
+    if (!body.startsWith(u'"'))
+        return std::nullopt;
+    const qsizetype close = body.indexOf(u'"', 1);
+    if (close < 0)
+        return std::pair{body.mid(1), QStringView()};
+    return std::pair{body.mid(1, close - 1), body.mid(close + 1)};
+}
+
+} // namespace
+
 std::optional<ProgramCall> resolveProgramLine(QStringView line, const ProgramLocator &locate)
 {
     const QStringView body = skipLeadingBlanks(line);
+    if (const auto quoted = quotedProgram(body)) {
+        if (quoted->first.trimmed().isEmpty())
+            return std::nullopt;
+        const QString program = locate(quoted->first.toString());
+        if (program.isEmpty())
+            return std::nullopt;
+        return ProgramCall{program, quoted->second.toString().split(u' ', Qt::SkipEmptyParts)};
+    }
     // Longest first: the whole line, then every prefix that ends before a space.
     for (qsizetype cut = body.size(); cut > 0; cut = body.lastIndexOf(u' ', cut - 1)) {
         const QStringView candidate = body.left(cut);
@@ -92,6 +116,8 @@ std::optional<ProgramCall> resolveProgramLine(QStringView line, const ProgramLoc
 QString programWord(QStringView line)
 {
     const QStringView body = skipLeadingBlanks(line);
+    if (const auto quoted = quotedProgram(body))
+        return quoted->first.toString();
     const qsizetype space = body.indexOf(u' ');
     return (space < 0 ? body : body.left(space)).toString();
 }
@@ -111,11 +137,6 @@ bool isNamed(QStringView program, QStringView name)
 bool isCompilerProgram(QStringView program)
 {
     return isNamed(program, u"javac");
-}
-
-bool isJavaProgram(QStringView program)
-{
-    return isNamed(program, u"java");
 }
 
 QString locateProgram(const QString &name, const QString &workingFolder,

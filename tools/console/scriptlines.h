@@ -41,19 +41,17 @@ struct ProgramCall
 using ProgramLocator = std::function<QString(const QString &name)>;
 
 // The program of a Run line is the longest prefix, cut at a space, that the locator
-// accepts; the rest, split at spaces, are its arguments. Nothing when no prefix names
-// a program.
+// accepts; the rest, split at spaces, are its arguments. A line that starts with a
+// double quote names its program up to the closing quote. Nothing when no prefix
+// names a program.
 std::optional<ProgramCall> resolveProgramLine(QStringView line, const ProgramLocator &locate);
 
-// The first word of a Run line, for messages about a program that is not there.
+// The first word of a Run line (or its quoted program), for messages about a program
+// that is not there.
 QString programWord(QStringView line);
 
 // Whether a program (a path or a bare name) is the Java compiler: javac, or javac.exe.
 bool isCompilerProgram(QStringView program);
-
-// Whether a program is the Java launcher, which runs a program with main: java, or
-// java.exe. Only such a program reads the console's input line.
-bool isJavaProgram(QStringView program);
 
 // The file system's locator: a name holding a slash is a path (relative to the working
 // folder); a bare name is looked for in the search folders. Only executable regular

@@ -1,19 +1,46 @@
 #include "scriptrunner.h"
 
 #include "childlocale.h"
+#include "classpath.h"
+#include "core/consolevariables.h"
 #include "diagnostics.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTimer>
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
 
 namespace rukoconsole {
+
+namespace variables = ruko::consolevariables;
 
 ScriptRunner::ScriptRunner(QList<ScriptStep> steps, QString workingFolder,
                            QProcessEnvironment environment, QObject *parent)
     : QObject(parent), steps_(std::move(steps)), workingFolder_(std::move(workingFolder)),
-      environment_(withUsableLocale(std::move(environment), installedCodeset))
+      stopTimer_(new QTimer(this))
 {
+    const QString programLine = QString::fromLatin1(variables::kProgramLine);
+    const QString compileOnly = QString::fromLatin1(variables::kCompileOnly);
+    bool isNumber = false;
+    const qsizetype line = environment.value(programLine).trimmed().toLongLong(&isNumber);
+    if (isNumber && line >= 1 && line <= steps_.size())
+        programStep_ = line - 1;
+    compileOnly_ = environment.value(compileOnly).trimmed();
+    // Words for the console alone, not for the programs it starts.
+    environment.remove(programLine);
+    environment.remove(compileOnly);
+    environment_ =
+        withCurrentFolderFirst(withUsableLocale(std::move(environment), installedCodeset));
+
+    stopTimer_->setSingleShot(true);
+    stopTimer_->setInterval(kStopGraceMs);
+    connect(stopTimer_, &QTimer::timeout, this, [this] {
+        if (process_) {
+            forced_ = true;
+            killGroup();
+        }
+    });
 }
 
 ScriptRunner::~ScriptRunner()
@@ -34,31 +61,68 @@ void ScriptRunner::start()
 void ScriptRunner::stop()
 {
     next_ = steps_.size();
+    stopTimer_->stop();
     if (process_) {
         process_->disconnect(this);
-        process_->kill();
+        killGroup();
         process_->waitForFinished(3000);
         process_.reset();
     }
     compiling_ = false;
-    javaProgram_ = false;
+    mainProgram_ = false;
+    stopping_ = false;
     running_ = false;
     pendingInput_.clear();
     updateInput();
 }
 
-bool ScriptRunner::readsInput() const
+void ScriptRunner::killGroup()
 {
-    return running_ && !inputEnded_ && (javaProgram_ || javaLineAhead());
+    const qint64 pid = process_ ? process_->processId() : 0;
+    if (pid <= 0)
+        return;
+    // The program's own children (a launcher's java) go with it.
+    ::kill(-pid_t(pid), SIGKILL);
+    ::kill(pid_t(pid), SIGKILL);
 }
 
-bool ScriptRunner::javaLineAhead() const
+void ScriptRunner::interrupt()
 {
-    for (qsizetype i = next_; i < steps_.size(); ++i)
-        if (steps_.at(i).kind == ScriptStep::Kind::Run &&
-            isJavaProgram(programWord(steps_.at(i).line)))
-            return true;
-    return false;
+    if (!running_)
+        return;
+    next_ = steps_.size();
+    allWell_ = false;
+    pendingInput_.clear();
+    const qint64 pid = process_ ? process_->processId() : 0;
+    if (pid <= 0) {
+        // Between two lines: nothing runs, the rest is dropped.
+        updateInput();
+        return;
+    }
+    if (stopping_) {
+        forced_ = true;
+        stopTimer_->stop();
+        killGroup();
+        return;
+    }
+    stopping_ = true;
+    // As a terminal's Ctrl+C: to the program's whole group; the JVM runs its
+    // shutdown hooks and ends.
+    if (::kill(-pid_t(pid), SIGINT) != 0)
+        ::kill(pid_t(pid), SIGINT);
+    stopTimer_->start();
+    updateInput();
+}
+
+bool ScriptRunner::readsInput() const
+{
+    return running_ && !inputEnded_ && !stopping_ && (mainProgram_ || programLineAhead());
+}
+
+bool ScriptRunner::programLineAhead() const
+{
+    return programStep_ >= next_ && programStep_ < steps_.size() &&
+           steps_.at(programStep_).kind == ScriptStep::Kind::Run;
 }
 
 void ScriptRunner::updateInput()
@@ -75,7 +139,7 @@ void ScriptRunner::sendLine(const QString &line)
     if (!readsInput())
         return;
     // Shown when the program gets it: javac's output must stay whole in the log.
-    if (javaProgram_ && started_) {
+    if (mainProgram_ && started_) {
         deliver(line);
     } else {
         pendingInput_.append(line);
@@ -93,7 +157,7 @@ void ScriptRunner::endInput()
     if (!readsInput())
         return;
     inputEnded_ = true;
-    if (javaProgram_ && started_)
+    if (mainProgram_ && started_)
         process_->closeWriteChannel();
     updateInput();
 }
@@ -108,7 +172,8 @@ QStringList ScriptRunner::searchFolders() const
 void ScriptRunner::runNext()
 {
     while (running_ && next_ < steps_.size()) {
-        const ScriptStep step = steps_.at(next_++);
+        const qsizetype index = next_++;
+        const ScriptStep step = steps_.at(index);
         if (!step.line.trimmed().isEmpty())
             emit message(Kind::Command, QDir::toNativeSeparators(workingFolder_) +
                                             QStringLiteral("> ") + step.line);
@@ -123,12 +188,15 @@ void ScriptRunner::runNext()
             const QString folder =
                 QDir::cleanPath(QDir(workingFolder_).absoluteFilePath(step.argument));
             const QFileInfo info(folder);
-            if (!info.isDir())
+            if (!info.isDir()) {
+                allWell_ = false;
                 emit message(Kind::Failure, tr("フォルダが見つかりません: %1").arg(folder));
-            else if (!info.isExecutable())
+            } else if (!info.isExecutable()) {
+                allWell_ = false;
                 emit message(Kind::Failure, tr("フォルダに入れません: %1").arg(folder));
-            else
+            } else {
                 workingFolder_ = folder;
+            }
             break;
         }
         case ScriptStep::Kind::SetPath:
@@ -145,6 +213,7 @@ void ScriptRunner::runNext()
             emit message(Kind::Text, step.argument);
             break;
         case ScriptStep::Kind::Run:
+            mainProgram_ = index == programStep_;
             runProgram(step);
             if (process_)
                 return; // the rest follows when the program has ended
@@ -155,6 +224,10 @@ void ScriptRunner::runNext()
     if (running_ && next_ >= steps_.size()) {
         running_ = false;
         updateInput();
+        if (allWell_ && !compileOnly_.isEmpty())
+            emit message(Kind::Text, tr("%1 には main メソッドもアプレットもありません。"
+                                        "コンパイルだけしました。")
+                                         .arg(compileOnly_));
         emit finished();
     }
 }
@@ -166,6 +239,8 @@ void ScriptRunner::runProgram(const ScriptStep &step)
         return locateProgram(name, workingFolder_, folders);
     });
     if (!call) {
+        allWell_ = false;
+        mainProgram_ = false;
         const QString word = programWord(step.line);
         if (word.contains(u'/'))
             emit message(Kind::Failure, tr("プログラムが見つかりません: %1").arg(word));
@@ -179,8 +254,9 @@ void ScriptRunner::runProgram(const ScriptStep &step)
 
     compiling_ = isCompilerProgram(call->program);
     compilerText_.clear();
-    javaProgram_ = isJavaProgram(call->program);
     started_ = false;
+    stopping_ = false;
+    forced_ = false;
     process_ = std::make_unique<QProcess>();
     // The programs run in a UTF-8 locale (see withUsableLocale).
     decoder_ = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
@@ -189,7 +265,9 @@ void ScriptRunner::runProgram(const ScriptStep &step)
     process_->setArguments(call->arguments);
     process_->setWorkingDirectory(workingFolder_);
     process_->setProcessEnvironment(environment_);
-    if (javaProgram_) {
+    // Its own process group, so that stopping reaches what it starts.
+    process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+    if (mainProgram_) {
         // Its errors in their own colour, its input from the input line.
         process_->setProcessChannelMode(QProcess::SeparateChannels);
         connect(process_.get(), &QProcess::readyReadStandardError, this, &ScriptRunner::readErrors);
@@ -203,6 +281,8 @@ void ScriptRunner::runProgram(const ScriptStep &step)
     connect(process_.get(), &QProcess::finished, this, &ScriptRunner::programFinished);
     connect(process_.get(), &QProcess::errorOccurred, this, &ScriptRunner::programFailed);
     process_->start();
+    if (process_->processId() > 0)
+        ::setpgid(pid_t(process_->processId()), pid_t(process_->processId()));
     updateInput();
 }
 
@@ -240,7 +320,7 @@ void ScriptRunner::readErrors()
 void ScriptRunner::programFinished(int exitCode, QProcess::ExitStatus status)
 {
     readOutput();
-    if (javaProgram_)
+    if (mainProgram_)
         readErrors();
     if (compiling_) {
         emit compilerFinished(workingFolder_);
@@ -250,9 +330,25 @@ void ScriptRunner::programFinished(int exitCode, QProcess::ExitStatus status)
                             "もう一度コンパイルしてください。それでも同じなら、"
                             "JDK 25 以前か、アプレットのAPIが入ったJDKを選んでください。"));
     }
+    stopTimer_->stop();
+    if (status == QProcess::CrashExit || exitCode != 0)
+        allWell_ = false;
+    if (stopping_) {
+        // A shell's number: 128 and the signal for a program that a signal ended.
+        const int code = status == QProcess::CrashExit ? 128 + exitCode : exitCode;
+        if (mainProgram_)
+            emit message(Kind::Status,
+                         forced_ ? tr("プログラムを強制終了しました（終了コード %1）").arg(code)
+                                 : tr("プログラムを停止しました（終了コード %1）").arg(code));
+        else
+            emit message(Kind::Status, forced_ ? tr("強制終了しました（終了コード %1）").arg(code)
+                                               : tr("停止しました（終了コード %1）").arg(code));
+        endProgram();
+        return;
+    }
     if (status == QProcess::CrashExit)
         emit message(Kind::Failure, tr("異常終了しました: %1").arg(process_->errorString()));
-    else if (javaProgram_)
+    else if (mainProgram_)
         emit message(Kind::Status, tr("プログラムが終了しました（終了コード %1）").arg(exitCode));
     else
         emit message(Kind::Status, tr("終了コード %1").arg(exitCode));
@@ -268,6 +364,7 @@ void ScriptRunner::programFailed(QProcess::ProcessError error)
     // started ends here.
     if (error != QProcess::FailedToStart)
         return;
+    allWell_ = false;
     emit message(Kind::Failure,
                  tr("起動できません: %1（%2）").arg(process_->program(), process_->errorString()));
     const bool failedCompile = compiling_;
@@ -286,9 +383,11 @@ void ScriptRunner::endProgram()
     decoder_.reset();
     errorDecoder_.reset();
     compiling_ = false;
-    if (javaProgram_) {
+    stopping_ = false;
+    forced_ = false;
+    if (mainProgram_) {
         // Input typed for this program is not for the next one.
-        javaProgram_ = false;
+        mainProgram_ = false;
         inputEnded_ = false;
         pendingInput_.clear();
     }
@@ -300,10 +399,12 @@ void ScriptRunner::endProgram()
 void ScriptRunner::refuseTheRest()
 {
     // The viewer would show the class of an earlier compile, or none; java would run
-    // an earlier program.
-    emit message(Kind::Failure, javaLineAhead()
-                                    ? tr("コンパイルエラーがあるため、プログラムは実行しません。")
-                                    : tr("コンパイルエラーがあるため、アプレットは表示しません。"));
+    // an earlier program. A class that is only compiled has nothing to refuse.
+    const bool programAhead = programLineAhead();
+    if (programAhead || compileOnly_.isEmpty())
+        emit message(Kind::Failure,
+                     programAhead ? tr("コンパイルエラーがあるため、プログラムは実行しません。")
+                                  : tr("コンパイルエラーがあるため、アプレットは表示しません。"));
     next_ = steps_.size();
     pendingInput_.clear();
     updateInput();

@@ -7,6 +7,7 @@
 #include <QProcessEnvironment>
 #include <QStringDecoder>
 #include <QStringList>
+#include <QTimer>
 #include <memory>
 
 namespace rukoconsole {
@@ -30,20 +31,27 @@ public:
     };
     Q_ENUM(Kind)
 
-    // Programs get `environment`, with a usable UTF-8 locale where it names none.
+    // Programs get `environment`, with a usable UTF-8 locale where it names none and
+    // the current folder in front of a CLASSPATH. The editor's word on the program
+    // line and on a compile-only class is read from it (see core/consolevariables.h).
     ScriptRunner(QList<ScriptStep> steps, QString workingFolder, QProcessEnvironment environment,
                  QObject *parent = nullptr);
     ~ScriptRunner() override;
 
     void start();
     bool isRunning() const { return running_; }
-    // Ends the program that runs now and drops the remaining lines.
+    // Ends the program that runs now at once and drops the remaining lines.
     void stop();
+    // Asks the program that runs now to stop, as Ctrl+C in a terminal does, and
+    // ends it if it still runs after kStopGraceMs; the remaining lines are dropped.
+    // A second request while it winds down ends it at once.
+    void interrupt();
+    static constexpr int kStopGraceMs = 2000;
 
     QString workingFolder() const { return workingFolder_; }
     QProcessEnvironment environment() const { return environment_; }
 
-    // A program with main (a java line) runs now or is still to come, and its
+    // The program line runs now or is still to come, and its
     // standard input is open: lines sent now reach it, those sent before it
     // starts once it has. Each is shown (Kind::Input) as the program gets it.
     bool readsInput() const;
@@ -72,7 +80,8 @@ private:
     void endProgram();
     void refuseTheRest();
     void updateInput();
-    bool javaLineAhead() const;
+    bool programLineAhead() const;
+    void killGroup();
     QStringList searchFolders() const;
 
     QList<ScriptStep> steps_;
@@ -85,9 +94,15 @@ private:
     std::unique_ptr<QStringDecoder> decoder_;
     std::unique_ptr<QStringDecoder> errorDecoder_;
     bool running_ = false;
-    bool compiling_ = false;   // the program that runs now is javac
-    QString compilerText_;     // all that javac printed
-    bool javaProgram_ = false; // the program that runs now has main, and reads input
+    bool compiling_ = false;     // the program that runs now is javac
+    QString compilerText_;       // all that javac printed
+    qsizetype programStep_ = -1; // the step the editor named as the program, if any
+    QString compileOnly_;        // the class that is only compiled
+    bool allWell_ = true;        // every line so far ran and ended with 0
+    bool mainProgram_ = false;   // the program that runs now is the program line's
+    bool stopping_ = false;      // asked to stop (SIGINT sent)
+    bool forced_ = false;        // and then killed
+    QTimer *stopTimer_ = nullptr;
     bool started_ = false;
     QStringList pendingInput_; // sent before the program with main started
     bool inputEnded_ = false;

@@ -83,10 +83,12 @@ void record(ScriptRunner &runner, Transcript *t)
                      });
 }
 
-Transcript runToEnd(const QString &script, const QString &folder)
+Transcript
+runToEnd(const QString &script, const QString &folder,
+         const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
 {
     Transcript t;
-    ScriptRunner runner(interpretScript(script), folder, QProcessEnvironment::systemEnvironment());
+    ScriptRunner runner(interpretScript(script), folder, environment);
     record(runner, &t);
     QSignalSpy done(&runner, &ScriptRunner::finished);
     runner.start();
@@ -756,12 +758,12 @@ void TestConsole::windowStaysOpenAndClosesOnEsc()
                      dir.path(), QProcessEnvironment::systemEnvironment());
     QTRY_VERIFY(window.log()->toPlainText().contains(QStringLiteral("> ./wait")));
     QVERIFY(window.isRunning());
-    QVERIFY(!window.closeButton()->isEnabled());
+    QVERIFY(window.closeButton()->isEnabled());
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(window.isVisible());
 
     QVERIFY(writeFile(dir.filePath(QStringLiteral("go")), {}));
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 20000);
     QCOMPARE(window.closeButton()->text(), QStringLiteral("閉じる"));
     QVERIFY(window.isVisible());
 
@@ -935,25 +937,22 @@ void TestConsole::recognisesTheCompiler_data()
 {
     QTest::addColumn<QString>("program");
     QTest::addColumn<bool>("compiler");
-    QTest::addColumn<bool>("java"); // the launcher of a program with main
-    QTest::newRow("bare name") << "javac" << true << false;
-    QTest::newRow("path") << "/usr/lib/jvm/java-17-openjdk-amd64/bin/javac" << true << false;
-    QTest::newRow("windows exe") << "C:\\jdk1.2\\bin\\JAVAC.EXE" << true << false;
-    QTest::newRow("the viewer") << "/opt/jdk/bin/appletviewer" << false << false;
-    QTest::newRow("folder named javac") << "/opt/javac/bin/java" << false << true;
-    QTest::newRow("longer name") << "/usr/bin/javac-wrapper" << false << false;
-    QTest::newRow("java, bare") << "java" << false << true;
-    QTest::newRow("java.exe with a folder") << "C:\\jdk\\bin\\Java.exe" << false << true;
-    QTest::newRow("javaw and a folder named java") << "/usr/lib/java/bin/javaw" << false << false;
+    QTest::newRow("bare name") << "javac" << true;
+    QTest::newRow("path") << "/usr/lib/jvm/java-17-openjdk-amd64/bin/javac" << true;
+    QTest::newRow("windows exe") << "C:\\jdk1.2\\bin\\JAVAC.EXE" << true;
+    QTest::newRow("the viewer") << "/opt/jdk/bin/appletviewer" << false;
+    QTest::newRow("folder named javac") << "/opt/javac/bin/java" << false;
+    QTest::newRow("longer name") << "/usr/bin/javac-wrapper" << false;
+    QTest::newRow("java, bare") << "java" << false;
+    QTest::newRow("java.exe with a folder") << "C:\\jdk\\bin\\Java.exe" << false;
+    QTest::newRow("javaw and a folder named java") << "/usr/lib/java/bin/javaw" << false;
 }
 
 void TestConsole::recognisesTheCompiler()
 {
     QFETCH(QString, program);
     QFETCH(bool, compiler);
-    QFETCH(bool, java);
     QCOMPARE(isCompilerProgram(program), compiler);
-    QCOMPARE(isJavaProgram(program), java);
 }
 
 void TestConsole::failedCompileRunsNoFurtherLine_data()
@@ -992,11 +991,15 @@ void TestConsole::failedCompileRunsNoFurtherLine()
         QVERIFY(writeFile(dir.filePath(name), program, true));
     for (const char *runner : {"viewer", "java"})
         QVERIFY(writeFile(dir.filePath(QString::fromLatin1(runner)), "#!/bin/sh\n: > ran\n", true));
+    // The editor names the program's line.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (next.startsWith(QStringLiteral("java ")))
+        environment.insert(QStringLiteral("RUKOJAVA_PROGRAM_LINE"), QStringLiteral("5"));
     const Transcript t =
         runToEnd(QStringLiteral("\r\ncd ") + dir.path() + QStringLiteral("\r\npath ") + dir.path() +
                      QStringLiteral("\r\n") + name + QStringLiteral(" Broken.java\r\n") + next +
                      QStringLiteral("\r\n"),
-                 QDir::tempPath());
+                 QDir::tempPath(), environment);
     QCOMPARE(QFile::exists(dir.filePath(QStringLiteral("ran"))), viewerRuns);
     // A program's refusal says that it does not run, an applet's that it is not shown.
     const QString refusal =
@@ -1034,7 +1037,7 @@ void TestConsole::diagnosticsAreLinksToTheEditor()
     window.runScript(interpretScript(QStringLiteral("./applet\r\npath ") + dir.path() +
                                      QStringLiteral("\r\njavac Broken.java\r\n./applet\r\n")),
                      dir.path(), QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 20000);
     QPlainTextEdit *log = window.log();
     QVERIFY(log->toPlainText().endsWith(kRefusal + u'\n'));
 
@@ -1080,8 +1083,8 @@ void TestConsole::diagnosticsAreLinksToTheEditor()
         file;
     QTRY_VERIFY(log->toPlainText().endsWith(notOpen + u'\n'));
 
-    // From the keyboard, while the close button has the focus: after the last, the first.
-    QVERIFY(window.closeButton()->hasFocus());
+    // From the keyboard, while the log has the focus: after the last, the first.
+    QVERIFY(window.log()->hasFocus());
     QTest::keyClick(window.focusWidget(), Qt::Key_F4);
     QCOMPARE(window.links()->chosen(), 0);
     QTest::keyClick(window.focusWidget(), Qt::Key_F8);
@@ -1119,13 +1122,13 @@ void TestConsole::withoutAnEditorALinkSaysSo()
     window.runScript(interpretScript(QStringLiteral("path ") + dir.path() +
                                      QStringLiteral("\r\njavac Broken.java\r\n")),
                      dir.path(), QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 20000);
     QCOMPARE(window.links()->links().size(), 3);
     QVERIFY(!window.editorLink()->isConnected());
 
-    // Nothing chosen: Enter is still the close button's.
+    // Nothing chosen: Enter in the log closes nothing.
     QTest::keyClick(window.focusWidget(), Qt::Key_Return);
-    QVERIFY(!window.isVisible());
+    QVERIFY(window.isVisible());
 
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -1232,7 +1235,7 @@ void TestConsole::realJavacDiagnosticsAreLinks()
                         QFileInfo(javac).absolutePath() +
                         QStringLiteral("\r\njavac Broken.java\r\n./viewer Broken.html\r\n")),
         QDir::tempPath(), QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 120000);
     QVERIFY2(window.log()->toPlainText().endsWith(kRefusal + u'\n'),
              qPrintable(window.log()->toPlainText()));
     QVERIFY(!QFile::exists(folder + QStringLiteral("/ran")));
@@ -1263,7 +1266,7 @@ void TestConsole::echoLineIsALineOfItsOwn()
     ConsoleWindow window;
     window.runScript(interpretScript(QStringLiteral("./noeol\r\necho パッケージ 作品\r\ntrue\r\n")),
                      dir.path(), QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 20000);
     const QStringList lines = window.log()->toPlainText().split(u'\n');
     const qsizetype echo = lines.indexOf(QStringLiteral("パッケージ 作品"));
     QVERIFY2(echo > 0, qPrintable(window.log()->toPlainText()));
@@ -1594,6 +1597,7 @@ void TestConsole::programReadsTheInputLine()
     QVERIFY(dir.isValid());
     QVERIFY(writeFile(dir.filePath(QStringLiteral("Echo.java")), kEchoProgram));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RUKOJAVA_PROGRAM_LINE"), QStringLiteral("3"));
     if (missingLocale) {
         environment.remove(QStringLiteral("LC_ALL"));
         environment.insert(QStringLiteral("LANG"), ::missingLocale());
@@ -1651,7 +1655,7 @@ void TestConsole::programReadsTheInputLine()
 
     const QString exitLine =
         QStringLiteral("プログラムが終了しました（終了コード %1）\n").arg(exitCode);
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 60000);
     QVERIFY(!input->isEnabled());
     QVERIFY(!window.endInputButton()->isEnabled());
     const QString text = log->toPlainText();
@@ -1686,7 +1690,7 @@ void TestConsole::otherProgramsReadNothing()
     window.runScript(interpretScript(QStringLiteral("./appletviewer Hello.html\r\n")), dir.path(),
                      QProcessEnvironment::systemEnvironment());
     QVERIFY(!window.inputLine()->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 20000);
     QVERIFY2(window.log()->toPlainText().contains(QStringLiteral("\n/dev/null\n終了コード 0\n")),
              qPrintable(window.log()->toPlainText()));
     QVERIFY(!window.inputLine()->isEnabled());
@@ -1707,9 +1711,11 @@ void TestConsole::closingEndsAProgramWaitingForInput()
     window.editorLink()->connectTo(editor.server.fullServerName(), 4);
     QVERIFY(editor.accept());
     QVERIFY(editor.next());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RUKOJAVA_PROGRAM_LINE"), QStringLiteral("3"));
     window.runScript(interpretScript(QStringLiteral("path ") + QFileInfo(javac).absolutePath() +
                                      QStringLiteral("\r\njavac Echo.java\r\njava Echo pid\r\n")),
-                     dir.path(), QProcessEnvironment::systemEnvironment());
+                     dir.path(), environment);
     const QRegularExpression pidLine(QStringLiteral("pid=(\\d+)\n"));
     QTRY_VERIFY_WITH_TIMEOUT(pidLine.match(window.log()->toPlainText()).hasMatch(), 60000);
     const qint64 pid = pidLine.match(window.log()->toPlainText()).captured(1).toLongLong();
@@ -1740,11 +1746,13 @@ void TestConsole::stackTraceLinesLeadToTheirLines()
     window.editorLink()->connectTo(editor.server.fullServerName(), 8);
     QVERIFY(editor.accept());
     QVERIFY(editor.next());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RUKOJAVA_PROGRAM_LINE"), QStringLiteral("4"));
     window.runScript(interpretScript(QStringLiteral("cd ") + folder + QStringLiteral("\r\npath ") +
                                      QFileInfo(javac).absolutePath() +
                                      QStringLiteral("\r\njavac Hello.java\r\njava Hello\r\n")),
-                     dir.path(), QProcessEnvironment::systemEnvironment());
-    QTRY_VERIFY_WITH_TIMEOUT(window.closeButton()->isEnabled(), 60000);
+                     dir.path(), environment);
+    QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 60000);
     QPlainTextEdit *log = window.log();
     QVERIFY2(log->toPlainText().contains(QStringLiteral("（終了コード 1）")),
              qPrintable(log->toPlainText()));
