@@ -6,8 +6,8 @@
 #include "compile/jdkenvironment.h"
 #include "compile/programkind.h"
 #include "compile/script.h"
+#include "core/consolevariables.h"
 #include "core/editorlink.h"
-#include "core/scriptvariables.h"
 #include "fakes/recordingstarter.h"
 #include "fakes/support.h"
 #include "platform/editorlinkserver.h"
@@ -27,8 +27,8 @@ namespace el = ruko::editorlink;
 
 namespace {
 
-const QString kProgramLine = QString::fromLatin1(scriptvariables::kProgramLine);
-const QString kCompileOnly = QString::fromLatin1(scriptvariables::kCompileOnly);
+const QString kProgramLine = QString::fromLatin1(consolevariables::kProgramLine);
+const QString kCompileOnly = QString::fromLatin1(consolevariables::kCompileOnly);
 
 // The main window with scripted dialogs and a starter that starts nothing.
 struct Editor

@@ -2,9 +2,9 @@
 
 #include "core/checkedfile.h"
 #include "core/codec.h"
+#include "core/consolevariables.h"
 #include "core/editorstate.h"
 #include "core/numbers.h"
-#include "core/scriptvariables.h"
 #include "form4.h"
 #include "jdkenvironment.h"
 #include "pagekeeper.h"
@@ -396,10 +396,10 @@ void JavaBuild::launch(const Start &start)
     environment.insert(QString::fromLatin1(kPageEncodingVariable),
                        javaCharsetName(TextEncoding::System));
     if (start.run.programLine > 0)
-        environment.insert(QString::fromLatin1(scriptvariables::kProgramLine),
+        environment.insert(QString::fromLatin1(consolevariables::kProgramLine),
                            QString::number(start.run.programLine));
     if (!start.run.compileOnly.isEmpty())
-        environment.insert(QString::fromLatin1(scriptvariables::kCompileOnly),
+        environment.insert(QString::fromLatin1(consolevariables::kCompileOnly),
                            start.run.compileOnly);
     QString error;
     if (!m_starter.start(start.command.program, start.command.arguments, start.folder, environment,
