@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QInputMethodEvent>
 #include <QLocalSocket>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
@@ -153,6 +154,9 @@ private slots:
     void compileTellsTheConsole_data();
     void compileTellsTheConsole();
     void compileOnlyRunSaysSo();
+    void appletThroughTheFolder_data();
+    void appletThroughTheFolder();
+    void appletOfTheFolderGetsItsPage();
     void theCompilingJdksJava();
     void javacLineOfJdk8_data();
     void javacLineOfJdk8();
@@ -340,7 +344,7 @@ void TstPrograms::javaLauncher()
     QFETCH(QString, jdir);
     QFETCH(QString, line);
     const PathStyle style = windows ? kWindowsPaths : kUnixPaths;
-    const ProgramKind kind{true, "Main", false, false};
+    const ProgramKind kind{true, "Main", false, false, {}};
     const QString java = ruko::javaLauncher(home, jdir, style);
     QCOMPARE(programLine(java, kind, style), line);
     QCOMPARE(programScriptLines(windows ? R"(C:\w)" : "/w", "Main.java", jdir, java, kind, style)
@@ -348,7 +352,7 @@ void TstPrograms::javaLauncher()
              line);
     QCOMPARE(programLineNumber(kind), 5);
     // A packaged class has no line that runs it.
-    QCOMPARE(programLineNumber(ProgramKind{true, "Main", true, false}), 0);
+    QCOMPARE(programLineNumber(ProgramKind{true, "Main", true, false, {}}), 0);
 }
 
 // What the editor writes and tells the console for each kind of source.
@@ -464,6 +468,68 @@ void TstPrograms::compileOnlyRunSaysSo()
     QCOMPARE(e.msg.shown.size(), 1);
     QCOMPARE(e.starter.calls.size(), 3);
     QCOMPARE(e.scriptLines(), QStringList{"\"" + home + "/bin/java\" Main"});
+}
+
+void TstPrograms::appletThroughTheFolder_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("folder"); // "Name=source" for each file of the folder
+    QTest::addColumn<bool>("applet");
+    QTest::newRow("a base applet beside it")
+        << "class Game extends MyApplet {}"
+        << QStringList{"MyApplet=class MyApplet extends Applet {}"} << true;
+    QTest::newRow("two steps, a qualified name")
+        << "class Game extends games.Base {}"
+        << QStringList{"Base=class Base extends Middle {}",
+                       "Middle=public class Middle extends javax.swing.JApplet {}"}
+        << true;
+    QTest::newRow("a base that is a plain class")
+        << "class Student extends Person {}" << QStringList{"Person=class Person {}"} << false;
+    QTest::newRow("a base that is not in the folder")
+        << "class MyError extends Exception {}" << QStringList{} << false;
+    QTest::newRow("a cycle ends") << "class A extends B {}"
+                                  << QStringList{"B=class B extends C {}", "C=class C extends B {}"}
+                                  << false;
+    QTest::newRow("Applet named only in a comment of the base")
+        << "class Game extends Base {}" << QStringList{"Base=class Base /* extends Applet */ {}"}
+        << false;
+}
+
+void TstPrograms::appletThroughTheFolder()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, folder);
+    QFETCH(bool, applet);
+    QStringList asked;
+    const bool found = extendsAppletThroughFolder(
+        ruko::programKind(source, u"Hello"), [&](const QString &name) -> std::optional<QString> {
+            asked << name;
+            for (const QString &file : folder) {
+                if (file.section('=', 0, 0) == name)
+                    return file.section('=', 1);
+            }
+            return std::nullopt;
+        });
+    QCOMPARE(found, applet);
+    // Each class is read once at most.
+    QCOMPARE(QSet<QString>(asked.begin(), asked.end()).size(), asked.size());
+}
+
+// Game.java extends MyApplet.java of the same folder: an applet, with its page.
+void TstPrograms::appletOfTheFolderGetsItsPage()
+{
+    QTemporaryDir dir;
+    const QString home = makeJdk(QFileInfo(dir.path()).canonicalFilePath() + "/jdk", releaseOf(17));
+    writeBytes(dir.filePath("MyApplet.java"),
+               "import java.applet.Applet;\r\npublic class MyApplet extends Applet {}\r\n");
+    Editor e(dir.filePath("ruko"));
+    e.setTools(home + "/bin", "/v");
+    e.open(dir.filePath("Game.java"), "public class Game extends MyApplet {}\r\n");
+    e.compile();
+    QVERIFY(QFile::exists(dir.filePath("Game.html")));
+    QCOMPARE(e.scriptLines().value(4), QStringLiteral("/v/appletviewer Game.html"));
+    QCOMPARE(e.starter.calls.size(), 1);
+    QVERIFY(!e.starter.calls[0].environment.contains(kCompileOnly));
 }
 
 // A javac folder whose java belongs to another JDK (a link to the real javac): the

@@ -51,16 +51,35 @@ QString fileClass(const QString &sname)
     return baseName(sname).chopped(1);
 }
 
-// What the saved source is: javac compiles the file, so the file decides. One that
-// cannot be read is an applet, as every source was.
-ProgramKind savedSourceKind(const QString &fpath, const QString &sname, int jdkRelease)
+// A source of the folder, read as the editor reads documents.
+std::optional<QString> readSource(const QString &path)
 {
-    QFile file(fpath);
+    QFile file(path);
     QString text;
     TextEncoding encoding;
     if (!file.open(QIODevice::ReadOnly) || !decodeDeviceGuessing(file, &text, &encoding))
-        return {};
-    return programKind(text, fileClass(sname), jdkRelease);
+        return std::nullopt;
+    return text;
+}
+
+// What the saved source is: javac compiles the file, so the file decides. One that
+// cannot be read is an applet, as every source was. A class that extends an applet of
+// its folder is an applet too.
+ProgramKind savedSourceKind(const QString &fpath, const QString &sdir, const QString &sname,
+                            int jdkRelease)
+{
+    const std::optional<QString> text = readSource(fpath);
+    if (!text) {
+        ProgramKind unread;
+        unread.applet = true;
+        return unread;
+    }
+    ProgramKind kind = programKind(*text, fileClass(sname), jdkRelease);
+    if (!kind.program && !kind.applet)
+        kind.applet = extendsAppletThroughFolder(kind, [&](const QString &name) {
+            return readSource(sdir + QLatin1Char('/') + name + QStringLiteral(".java"));
+        });
+    return kind;
 }
 
 } // namespace
@@ -233,7 +252,8 @@ void JavaBuild::compile()
     const SplitPath split = *splitAtLastSeparator(fpath, m_style.separator);
     const QString home = jdkHome(m_state.jdir);
     const int release = jdkRelease(home);
-    const ProgramKind kind = savedSourceKind(fpath, split.sname, release);
+    const ProgramKind kind =
+        savedSourceKind(fpath, QFileInfo(m_state.fpath).absolutePath(), split.sname, release);
     // JDK 8's javac reads no JDK_JAVAC_OPTIONS: the source's encoding goes on its line.
     const QString javacEncoding = release > 0 && release < kFirstJdkReadingJavacOptions
                                       ? javaCharsetName(documentEncoding())

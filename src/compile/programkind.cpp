@@ -165,8 +165,12 @@ public:
                 if (holder == Holder::Record && is(j, u"(") && is(j + 1, u")"))
                     holder = Holder::EmptyRecord;
                 while (j < m_n && !is(j, u"{") && !is(j, u";")) {
-                    if (is(j, u"extends") && isAppletClass(qualifiedName(j + 1)))
-                        kind.applet = true;
+                    if (is(j, u"extends")) {
+                        const QString base = qualifiedName(j + 1);
+                        kind.applet = kind.applet || isAppletClass(base);
+                        if (!base.isEmpty())
+                            kind.bases << base.section(QLatin1Char('.'), -1);
+                    }
                     j = is(j, u"(") ? pastGroup(j) : j + 1;
                 }
                 if (!is(j, u"{")) {
@@ -411,6 +415,27 @@ private:
 ProgramKind programKind(QStringView source, QStringView fileClass, int jdkRelease)
 {
     return Outline(source).read(fileClass, jdkRelease);
+}
+
+bool extendsAppletThroughFolder(const ProgramKind &kind, const SourceOf &sourceOf)
+{
+    QStringList pending = kind.bases;
+    QStringList seen;
+    while (!pending.isEmpty()) {
+        const QString base = pending.takeFirst();
+        // A cycle, or a class reached twice, is read once.
+        if (seen.contains(base))
+            continue;
+        seen << base;
+        const std::optional<QString> source = sourceOf(base);
+        if (!source)
+            continue;
+        const ProgramKind baseKind = programKind(*source, base);
+        if (baseKind.applet)
+            return true;
+        pending << baseKind.bases;
+    }
+    return false;
 }
 
 } // namespace ruko

@@ -1,17 +1,21 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <functional>
+#include <optional>
 
 namespace ruko {
 
 // What a compiled source is run as: an applet in the viewer, or a program with java.
 struct ProgramKind
 {
-    bool program = false; // a top-level class has main and none extends an applet class
-    QString mainClass;    // the class java starts, when a program
-    bool package = false; // the source has a package declaration
-    bool applet = false;  // a top-level class extends Applet or JApplet
+    bool program = false;   // a top-level class has main and none extends an applet class
+    QString mainClass;      // the class java starts, when a program
+    bool package = false;   // the source has a package declaration
+    bool applet = false;    // a top-level class extends Applet or JApplet
+    QStringList bases = {}; // the classes that top-level classes extend, by simple name
 
     friend bool operator==(const ProgramKind &, const ProgramKind &) = default;
 };
@@ -28,5 +32,11 @@ inline constexpr int kFirstJdkWithSimpleMains = 25;
 // make an object of. Its main class is fileClass when that one has main, else the
 // first that has; for a compact source, fileClass.
 ProgramKind programKind(QStringView source, QStringView fileClass, int jdkRelease = 0);
+
+// Whether a class of the source extends an applet through classes of its folder
+// (class Game extends MyApplet, MyApplet extends Applet). `sourceOf` gives the text of
+// the folder's source for a class name, or nothing.
+using SourceOf = std::function<std::optional<QString>(const QString &className)>;
+bool extendsAppletThroughFolder(const ProgramKind &kind, const SourceOf &sourceOf);
 
 } // namespace ruko
