@@ -3,7 +3,6 @@
 #include "app/consolelink.h"
 #include "app/form1.h"
 #include "compile/javabuild.h"
-#include "compile/jdkenvironment.h"
 #include "compile/programkind.h"
 #include "compile/script.h"
 #include "core/consolevariables.h"

@@ -2,7 +2,7 @@
 #include "app/form1.h"
 #include "app/statusbar1.h"
 #include "compile/javabuild.h"
-#include "compile/jdkenvironment.h"
+#include "compile/jdkfolder.h"
 #include "fakes/recordingstarter.h"
 #include "fakes/support.h"
 #include "platform/qttextbox.h"

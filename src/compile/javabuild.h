@@ -1,7 +1,7 @@
 #pragma once
 
+#include "appletapicheck.h"
 #include "core/codec.h"
-#include "jdkenvironment.h"
 #include "script.h"
 
 #include <QMetaObject>
