@@ -549,6 +549,20 @@ void TstPrograms::theCompilingJdksJava()
     e.compile();
     QCOMPARE(e.scriptLines().value(2), "path " + mixed);
     QCOMPARE(e.scriptLines().value(4), "\"" + jdk25 + "/bin/java\" Hello");
+
+    // A JDK whose real folder would break the script's line is refused, as a javac
+    // folder would be.
+    const QString broken = makeJdk(root + "/jdk\nrm -r x", releaseOf(25));
+    const QString linked = root + "/linked/bin";
+    QVERIFY(QDir().mkpath(linked));
+    QVERIFY(QFile::link(broken + "/bin/javac", linked + "/javac"));
+    e.setTools(linked, "/v");
+    QFile::remove(e.script());
+    e.compile();
+    QCOMPARE(e.msg.shown.size(), 1);
+    QVERIFY(e.msg.shown[0].text.startsWith(QStringLiteral("改行を含むパスは使えません。")));
+    QVERIFY(!QFile::exists(e.script()));
+    QCOMPARE(e.starter.calls.size(), 1);
 }
 
 void TstPrograms::javacLineOfJdk8_data()

@@ -262,6 +262,12 @@ void JavaBuild::compile()
     const QString java = javaLauncher(home, m_state.jdir, m_style);
     Run run;
     if (kind.program) {
+        // The JDK's folder is where javac's links lead, which the checks above did not see.
+        if (const QString refused = runRefusal(java, inStyle(script, m_style), m_style);
+            !refused.isEmpty()) {
+            tell(refused, kProgramTitle);
+            return;
+        }
         // A program has no page: nothing beside the source is written or kept.
         if (!writeText(script, programScriptLines(split.sdir, split.sname, m_state.jdir, java, kind,
                                                   m_style, javacEncoding)))
@@ -330,13 +336,13 @@ void JavaBuild::runapplet()
     }
     const QString &script = m_script;
     // A program runs on the compiling JDK's java, an applet in the viewer.
-    const QString &toolDir = m_compiled.program ? m_state.jdir : m_state.vdir;
+    const QString &toolDir = m_compiled.program ? m_compiledJava : m_state.vdir;
     const QString refusal = runRefusal(toolDir, inStyle(script, m_style), m_style);
     if (!refusal.isEmpty()) {
         tell(refusal, kProgramTitle);
         return;
     }
-    const QString line = m_compiled.program ? programLine(m_compiledJava, m_compiled, m_style)
+    const QString line = m_compiled.program ? programLine(toolDir, m_compiled, m_style)
                                             : viewerLine(toolDir, m_state.sname, m_style);
     if (!writeText(script, {line}))
         return;
