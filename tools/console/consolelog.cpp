@@ -172,6 +172,9 @@ void ConsoleLog::flush()
         noteLength_ = 0;
         dropped_ = 0;
     }
+    // Before anything goes: a log emptied of its output would look followed.
+    QScrollBar *bar = log_->verticalScrollBar();
+    const bool follow = bar->value() == bar->maximum();
 
     int column = document->lastBlock().length() - 1;
     qsizetype newLines = 0;
@@ -205,8 +208,6 @@ void ConsoleLog::flush()
         }
     }
 
-    QScrollBar *bar = log_->verticalScrollBar();
-    const bool follow = bar->value() == bar->maximum();
     QTextCursor cursor(document);
     cursor.movePosition(QTextCursor::End);
     cursor.movePosition(QTextCursor::StartOfBlock);

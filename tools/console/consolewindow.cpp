@@ -179,16 +179,17 @@ void ConsoleWindow::copyOrStop()
 
 bool ConsoleWindow::scrollLog(const QKeyEvent *key)
 {
+    // The view moves, not the log's cursor: a selection stays for Ctrl+C.
     QScrollBar *bar = log_->verticalScrollBar();
     const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
     if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_Home)
-        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        bar->setValue(bar->minimum());
     else if (modifiers == Qt::ControlModifier && key->key() == Qt::Key_End)
-        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        bar->setValue(bar->maximum());
     else if (modifiers == Qt::NoModifier && key->key() == Qt::Key_PageUp)
-        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        bar->setValue(bar->value() - bar->pageStep());
     else if (modifiers == Qt::NoModifier && key->key() == Qt::Key_PageDown)
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        bar->setValue(bar->value() + bar->pageStep());
     else
         return false;
     return true;

@@ -111,8 +111,11 @@ QString joined(const QString &folder, QStringView file, PathStyle style)
 }
 
 // javac names the file as it was given; a relative name is relative to its folder.
+// A file it found on its source path (the current folder) comes as "./Person.java".
 QString absoluteFile(QStringView file, const QString &folder, PathStyle style)
 {
+    while (file.size() > 2 && file[0] == u'.' && isSeparator(file[1], style))
+        file = file.mid(2);
     if (style == PathStyle::Unix)
         return file.startsWith(u'/') ? file.toString() : joined(folder, file, style);
     if (hasDrive(file))

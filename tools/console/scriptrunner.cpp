@@ -265,8 +265,13 @@ void ScriptRunner::runProgram(const ScriptStep &step)
     process_->setArguments(call->arguments);
     process_->setWorkingDirectory(workingFolder_);
     process_->setProcessEnvironment(environment_);
-    // Its own process group, so that stopping reaches what it starts.
-    process_->setChildProcessModifier([] { ::setpgid(0, 0); });
+    // Its own process group, so that stopping reaches what it starts; and SIGINT as
+    // a terminal's program gets it, even when this console was started with it
+    // ignored (as a shell's background job is): the JVM then never hears it.
+    process_->setChildProcessModifier([] {
+        ::setpgid(0, 0);
+        ::signal(SIGINT, SIG_DFL);
+    });
     if (mainProgram_) {
         // Its errors in their own colour, its input from the input line.
         process_->setProcessChannelMode(QProcess::SeparateChannels);
