@@ -157,6 +157,7 @@ class TstProgramsE2e : public QObject
 private slots:
     void compactProgramOnTemurin25();
     void mainUsingPersonWithAClassPath();
+    void javacFolderWithAnotherJdksJava();
     void errorInAnotherSourceLeadsThere();
 };
 
@@ -243,6 +244,35 @@ void TstProgramsE2e::mainUsingPersonWithAClassPath()
                               "javac did not find Person.java beside Main.java", 120000);
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(said) && !readBytes(said).isEmpty(), 120000);
     QCOMPARE(QString::fromUtf8(readBytes(said)), QStringLiteral("こんにちは、太郎"));
+}
+
+// A javac folder whose java belongs to another, older JDK: the class compiled by
+// Temurin 25 runs on Temurin 25, not with UnsupportedClassVersionError on JDK 17.
+void TstProgramsE2e::javacFolderWithAnotherJdksJava()
+{
+    const QString older = jdkHome(findJdk().javacDir);
+    if (!QFileInfo(kTemurin25 + "/bin/javac").isExecutable() || older.isEmpty() ||
+        jdkRelease(older) >= 25)
+        QSKIP("Needs Temurin 25 and an older JDK.");
+    QTemporaryDir dir;
+    const QString mixed = dir.filePath("mixed/bin");
+    QVERIFY(QDir().mkpath(mixed));
+    QVERIFY(QFile::link(kTemurin25 + "/bin/javac", mixed + "/javac"));
+    QVERIFY(QFile::link(older + "/bin/java", mixed + "/java"));
+    const QString said = dir.filePath("said.txt");
+    writeBytes(dir.filePath("Hello.java"),
+               QStringLiteral("public class Hello {\r\n"
+                              "\tpublic static void main(String[] args) throws Exception {\r\n"
+                              "\t\tjava.nio.file.Files.writeString(java.nio.file.Path.of(\"%1\"),"
+                              " \"java \" + Runtime.version().feature());\r\n"
+                              "\t}\r\n}\r\n")
+                   .arg(javaString(said))
+                   .toUtf8());
+    JdkEditor editor(dir, mixed, "\"" + dir.filePath("Hello.java") + "\"");
+    editor.window->action(QStringLiteral("comp"))->trigger();
+    QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(said) && !readBytes(said).isEmpty(), 120000);
+    QCOMPARE(readBytes(said), QByteArray("java 25"));
 }
 
 // Main.java is open; javac finds the error in Person.java, and its link opens that file.
