@@ -8,7 +8,8 @@
 
 namespace ruko {
 
-// What a compiled source is run as: an applet in the viewer, or a program with java.
+// What a compiled source is run as: an applet in the viewer, a program with java, or
+// neither (a class for others, only compiled).
 struct ProgramKind
 {
     bool program = false;   // a top-level class has main and none extends an applet class
