@@ -768,7 +768,7 @@ void TstCompileE2e::programReadsTheConsoleInput()
     QTest::keyClick(form.text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
     QCOMPARE(readBytes(scriptFilePath(editor.settingsDir)).split('\n').value(4),
-             QByteArray("java Hello\r"));
+             "\"" + jdkHome(jdk.javacDir).toUtf8() + "/bin/java\" Hello\r");
     QVERIFY(!QFile::exists(src + "/Hello.html"));
 
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(src + "/Hello.class"), 120000);

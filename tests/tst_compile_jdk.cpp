@@ -346,9 +346,9 @@ void TstCompileJdk::compilePassesTheJdk_data()
     QTest::addColumn<QString>("javacOptions");
     const QString ours = "--patch-module java.desktop=%1/applet-api.jar --add-exports "
                          "java.desktop/java.applet=ALL-UNNAMED";
-    const QByteArray plain = "class A {}\r\n";
+    const QByteArray plain = "class A extends Applet {}\r\n";
     // "あ" in Shift-JIS: no UTF-8, so the document is read as Shift-JIS.
-    const QByteArray shiftJis = "class A { String s = \"\x82\xa0\"; }\r\n";
+    const QByteArray shiftJis = "class A extends Applet { String s = \"\x82\xa0\"; }\r\n";
     QTest::newRow("JDK 26") << QByteArray("JAVA_VERSION=\"26\"") << true << "" << plain
                             << ours + " -encoding UTF-8";
     QTest::newRow("JDK 26, the user's options first")

@@ -138,14 +138,15 @@ void TstCompileProgram::programScript_data()
     QTest::addColumn<QString>("line");    // the compile's line 5
     QTest::addColumn<QString>("runLine"); // the whole script of a run
     QTest::newRow("windows") << true << R"(C:\jdk\bin)"
-                             << "Hello" << false << "java Hello"
-                             << R"(C:\jdk\bin\java Hello)";
-    QTest::newRow("windows, spaces in jdir") << true << R"(C:\Program Files\jdk\bin)"
-                                             << "Main" << false << "java Main"
-                                             << R"("C:\Program Files\jdk\bin\java" Main)";
+                             << "Hello" << false << R"("C:\jdk\bin\java" Hello)"
+                             << R"("C:\jdk\bin\java" Hello)";
+    QTest::newRow("windows, spaces in jdir")
+        << true << R"(C:\Program Files\jdk\bin)"
+        << "Main" << false << R"("C:\Program Files\jdk\bin\java" Main)"
+        << R"("C:\Program Files\jdk\bin\java" Main)";
     QTest::newRow("linux") << false << "/opt/my jdk/bin"
-                           << "こんにちは" << false << "java こんにちは"
-                           << "/opt/my jdk/bin/java こんにちは";
+                           << "こんにちは" << false << "\"/opt/my jdk/bin/java\" こんにちは"
+                           << "\"/opt/my jdk/bin/java\" こんにちは";
     const QString message = "echo package の行があるプログラムは実行できません。"
                             "package の行を消してから、もう一度コンパイルしてください。";
     QTest::newRow("windows, a package") << true << R"(C:\jdk\bin)"
@@ -167,9 +168,10 @@ void TstCompileProgram::programScript()
     const QString sdir = windows ? R"(D:\work)" : "/home/u/work";
     // Lines 1 to 4 as for an applet.
     const QStringList applet = compileScriptLines(sdir, "Hello.java", jdir, "/v", style);
-    QCOMPARE(programScriptLines(sdir, "Hello.java", jdir, kind, style),
+    const QString java = javaLauncher(QString(), jdir, style);
+    QCOMPARE(programScriptLines(sdir, "Hello.java", jdir, java, kind, style),
              applet.first(4) + QStringList{line});
-    QCOMPARE(programRunLine(jdir, kind, style), runLine);
+    QCOMPARE(programLine(java, kind, style), runLine);
     // The command interpreter reads the message as text only.
     QVERIFY(!holdsInterpreterCharacters(line));
     QVERIFY(!line.contains('(') && !line.contains(')'));
@@ -195,8 +197,8 @@ void TstCompileProgram::programCompileAndRun()
 
     e.compile();
     QVERIFY2(e.msg.shown.isEmpty(), qPrintable(e.msg.shown.value(0).text));
-    QCOMPARE(readBytes(e.script()),
-             crlf({"", "cd " + sdir, "path /opt/jdk/bin", "javac Hello.java", "java Hello"}));
+    QCOMPARE(readBytes(e.script()), crlf({"", "cd " + sdir, "path /opt/jdk/bin", "javac Hello.java",
+                                          "\"/opt/jdk/bin/java\" Hello"}));
     QCOMPARE(readBytes(page), mine);
     QCOMPARE(QDir(sdir).entryList(QDir::Files), QStringList({"Hello.html", "Hello.java"}));
     QCOMPARE(e.st().cmpd, quint8(1));
@@ -205,7 +207,7 @@ void TstCompileProgram::programCompileAndRun()
 
     // Run starts the same class on the chosen JDK's java, in the source folder.
     e.runapplet();
-    QCOMPARE(readBytes(e.script()), crlf({"/opt/jdk/bin/java Hello"}));
+    QCOMPARE(readBytes(e.script()), crlf({"\"/opt/jdk/bin/java\" Hello"}));
     QCOMPARE(e.starter.calls.size(), 2);
     QCOMPARE(e.starter.calls[1].folder, sdir);
 

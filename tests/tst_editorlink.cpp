@@ -317,7 +317,9 @@ void TstEditorLink::otherFilesAndBadLinesChangeNothing()
 {
     const QString file = m_dir.filePath(QStringLiteral("B.java"));
     writeBytes(file, "class B {\r\n}\r\n");
-    writeBytes(m_dir.filePath(QStringLiteral("C.java")), "class C {\r\n}\r\n");
+    // A source outside the document's folder.
+    QVERIFY(QDir().mkpath(m_dir.filePath(QStringLiteral("sub"))));
+    writeBytes(m_dir.filePath(QStringLiteral("sub/C.java")), "class C {\r\n}\r\n");
     Window w(m_dir.path(), QStringLiteral("\"%1\"").arg(file));
     w.form->text1().setSelStart(3);
     FakeConsole console;
@@ -328,7 +330,7 @@ void TstEditorLink::otherFilesAndBadLinesChangeNothing()
                             R"(","line":2,)"
                             "\n") +
                  QByteArray(100000, 'x') + "\n" +
-                 el::goToLine(m_dir.filePath(QStringLiteral("C.java")), 2, 1) +
+                 el::goToLine(m_dir.filePath(QStringLiteral("sub/C.java")), 2, 1) +
                  el::goToLine(m_dir.filePath(QStringLiteral("Missing.java")), 1, 1));
     // Only the two well-formed requests are answered, both with "not shown".
     QTRY_COMPARE((console.pump(), console.received.size()), 2);
@@ -472,6 +474,7 @@ void TstEditorLink::oldConsoleClosesOnlyAfterAStart()
     const QString folder = dir.filePath(QStringLiteral("src"));
     QVERIFY(QDir().mkpath(folder));
     dialogs.fileAnswers = {folder + QStringLiteral("/Hello.java")};
+    form.text1().setText(QStringLiteral("class Hello extends Applet {}"));
     form.compile();
     QVERIFY2(msg.shown.isEmpty(), qPrintable(msg.shown.value(0).text));
     QCOMPARE(starter.environments.size(), 1);

@@ -87,11 +87,28 @@ void ConsoleLink::closeConsoles(ProgramStarter &starter)
 bool ConsoleLink::showPlace(const editorlink::GoTo &place)
 {
     const QString document = m_documentPath();
-    if (document.isEmpty())
+    if (document.isEmpty() || m_opening)
         return false;
-    const QString current = QFileInfo(document).canonicalFilePath();
-    if (current.isEmpty() || current != QFileInfo(place.file).canonicalFilePath())
+    const QFileInfo current(QFileInfo(document).canonicalFilePath());
+    const QFileInfo target(QFileInfo(place.file).canonicalFilePath());
+    if (current.filePath().isEmpty() || target.filePath().isEmpty())
         return false;
+    if (current != target) {
+        // Another source of the same folder (links resolved): the classes that a
+        // program uses. Nothing outside it, and nothing but .java files.
+        if (!m_openFile || target.absolutePath() != current.absolutePath() || !target.isFile() ||
+            !target.fileName().endsWith(QStringLiteral(".java"), Qt::CaseInsensitive))
+            return false;
+        // The question about unsaved edits waits for an answer: links that arrive
+        // meanwhile are not followed.
+        m_opening = true;
+        // Named in the folder as the user reached it, as the document is.
+        const bool opened =
+            m_openFile(QFileInfo(document).absolutePath() + QLatin1Char('/') + target.fileName());
+        m_opening = false;
+        if (!opened)
+            return false;
+    }
 
     // Out-of-range places are clamped to the text: the last line, the line's end.
     QTextDocument *text = m_editor->document();

@@ -36,8 +36,14 @@ public:
     // connected yet, and what it runs with it.
     void closeConsoles(ProgramStarter &starter);
 
-    // Moves the caret to the place when it lies in the current document, and
-    // brings the editor to the front. False for another file.
+    // Opens another file of the document's folder for a link to it; true when it was
+    // opened (the user may keep the current text instead).
+    using FileOpener = std::function<bool(const QString &path)>;
+    void setFileOpener(FileOpener opener) { m_openFile = std::move(opener); }
+
+    // Moves the caret to the place when it lies in the current document, or in
+    // another .java file of its folder, which is opened first; and brings the editor
+    // to the front. False for any other file, or when the file was not opened.
     bool showPlace(const editorlink::GoTo &place);
 
     EditorLinkServer &server() { return *m_server; }
@@ -46,6 +52,8 @@ private:
     QWidget *m_window;
     QPlainTextEdit *m_editor;
     std::function<QString()> m_documentPath;
+    FileOpener m_openFile;
+    bool m_opening = false; // a question about unsaved edits is open
     std::unique_ptr<EditorLinkServer> m_server;
     bool m_listening = false;
     qint64 m_lastConsole = 0;

@@ -303,6 +303,9 @@ void Form1::createJavaBuild()
                                           [this] { return m_document->savedoc(); });
     m_link = std::make_unique<ConsoleLink>(
         this, m_text1->widget(), [this] { return m_state.fhave == 1 ? m_state.fpath : QString(); });
+    m_link->setFileOpener([this](const QString &path) {
+        return m_document->openFile(path) == Document::Opened::Yes;
+    });
     m_build->setScriptEnvironmentHook(
         [this](QProcessEnvironment &environment) { m_link->prepareConsole(environment); });
     m_build->setScriptStartedHook([this](qint64 id) { m_link->consoleStarted(id); });

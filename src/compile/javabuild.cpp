@@ -2,10 +2,12 @@
 
 #include "core/checkedfile.h"
 #include "core/codec.h"
+#include "core/consolevariables.h"
 #include "core/editorstate.h"
 #include "core/numbers.h"
 #include "form4.h"
-#include "jdkenvironment.h"
+#include "javacoptions.h"
+#include "jdkfolder.h"
 #include "pagekeeper.h"
 #include "platform/commondialog.h"
 #include "platform/msgbox.h"
@@ -44,19 +46,50 @@ QString inStyle(const QString &path, PathStyle style)
     return style.drive ? QDir::toNativeSeparators(path) : path;
 }
 
-// What the saved source is: javac compiles the file, so the file decides. One that
-// cannot be read is an applet, as every source was.
-ProgramKind savedSourceKind(const QString &fpath, const QString &sname)
+// The class a source file declares by its name: Hello for Hello.java.
+QString fileClass(const QString &sname)
 {
-    QFile file(fpath);
+    return baseName(sname).chopped(1);
+}
+
+// A source of the folder, read as the editor reads documents.
+std::optional<QString> readSource(const QString &path)
+{
+    QFile file(path);
     QString text;
     TextEncoding encoding;
     if (!file.open(QIODevice::ReadOnly) || !decodeDeviceGuessing(file, &text, &encoding))
-        return {};
-    return programKind(text, baseName(sname).chopped(1));
+        return std::nullopt;
+    return text;
+}
+
+// What the saved source is: javac compiles the file, so the file decides. One that
+// cannot be read is an applet, as every source was. A class that extends an applet of
+// its folder is an applet too.
+ProgramKind savedSourceKind(const QString &fpath, const QString &sdir, const QString &sname,
+                            int jdkRelease)
+{
+    const std::optional<QString> text = readSource(fpath);
+    if (!text) {
+        ProgramKind unread;
+        unread.applet = true;
+        return unread;
+    }
+    ProgramKind kind = programKind(*text, fileClass(sname), jdkRelease);
+    if (!kind.program && !kind.applet)
+        kind.applet = extendsAppletThroughFolder(kind, [&](const QString &name) {
+            return readSource(sdir + QLatin1Char('/') + name + QStringLiteral(".java"));
+        });
+    return kind;
 }
 
 } // namespace
+
+QString compileOnlyMessage(const QString &className)
+{
+    return className +
+           QStringLiteral(" には main メソッドもアプレットもありません。コンパイルだけしました。");
+}
 
 JavaBuild::JavaBuild(EditorState &state, CommonDialog &dialog, MsgBox &msg, ProgramStarter &starter,
                      QString scriptPath, std::function<bool()> savedoc)
@@ -218,24 +251,51 @@ void JavaBuild::compile()
         return;
     }
     const SplitPath split = *splitAtLastSeparator(fpath, m_style.separator);
-    const ProgramKind kind = savedSourceKind(fpath, split.sname);
+    const QString home = jdkHome(m_state.jdir);
+    const int release = jdkRelease(home);
+    const ProgramKind kind =
+        savedSourceKind(fpath, QFileInfo(m_state.fpath).absolutePath(), split.sname, release);
+    // JDK 8's javac reads no JDK_JAVAC_OPTIONS: the source's encoding goes on its line.
+    const QString javacEncoding = release > 0 && release < kFirstJdkReadingJavacOptions
+                                      ? javaCharsetName(documentEncoding())
+                                      : QString();
+    const QString java = javaLauncher(home, m_state.jdir, m_style);
+    Run run;
     if (kind.program) {
-        // A program has no page: nothing beside the source is written or kept.
-        if (!writeText(script,
-                       programScriptLines(split.sdir, split.sname, m_state.jdir, kind, m_style)))
+        // The JDK's folder is where javac's links lead, which the checks above did not see.
+        if (const QString refused = runRefusal(java, inStyle(script, m_style), m_style);
+            !refused.isEmpty()) {
+            tell(refused, kProgramTitle);
             return;
-    } else if (!writeAppletFiles(script, fpath, split)) {
-        return;
+        }
+        // A program has no page: nothing beside the source is written or kept.
+        if (!writeText(script, programScriptLines(split.sdir, split.sname, m_state.jdir, java, kind,
+                                                  m_style, javacEncoding)))
+            return;
+        run.programLine = programLineNumber(kind);
+    } else if (kind.applet) {
+        if (!writeAppletFiles(script, fpath, split, javacEncoding))
+            return;
+        run.applet = true;
+    } else {
+        // Neither a program nor an applet (a class that others use): compiled, and
+        // nothing is started after it.
+        if (!writeText(script, compileOnlyScriptLines(split.sdir, split.sname, m_state.jdir,
+                                                      m_style, javacEncoding)))
+            return;
+        run.compileOnly = fileClass(split.sname);
     }
     m_state.sdir = split.sdir;
     m_state.sname = split.sname;
     m_state.cmpd = 1;
     m_compiled = kind;
-    startScript(rootedFolder(split.sdir, m_style));
+    m_compiledJava = java;
+    m_compiledOnly = run.compileOnly;
+    startScript(rootedFolder(split.sdir, m_style), run);
 }
 
 bool JavaBuild::writeAppletFiles(const QString &script, const QString &fpath,
-                                 const SplitPath &split)
+                                 const SplitPath &split, const QString &javacEncoding)
 {
     const QString page = appletPagePath(fpath);
     const QStringList pageLines = compilePageLines(page, split.sname, m_state.apw, m_state.aph);
@@ -252,7 +312,7 @@ bool JavaBuild::writeAppletFiles(const QString &script, const QString &fpath,
         return false;
     }
     if (!writeText(script, compileScriptLines(split.sdir, split.sname, m_state.jdir, m_state.vdir,
-                                              m_style)) ||
+                                              m_style, javacEncoding)) ||
         !writeText(page, pageLines))
         return false;
     if (!kept.copy.isEmpty())
@@ -268,21 +328,30 @@ void JavaBuild::runapplet()
         tell(kNotCompiled, kNotCompiledTitle);
         return;
     }
+    // The last compile only compiled: there is nothing to start.
+    if (!m_compiledOnly.isEmpty()) {
+        m_msg.show(compileOnlyMessage(m_compiledOnly), MsgButtons::Ok, MsgIcon::Information,
+                   kProgramTitle);
+        return;
+    }
     const QString &script = m_script;
-    // A program runs on the chosen JDK's java, an applet in the viewer.
-    const QString &toolDir = m_compiled.program ? m_state.jdir : m_state.vdir;
+    // A program runs on the compiling JDK's java, an applet in the viewer.
+    const QString &toolDir = m_compiled.program ? m_compiledJava : m_state.vdir;
     const QString refusal = runRefusal(toolDir, inStyle(script, m_style), m_style);
     if (!refusal.isEmpty()) {
         tell(refusal, kProgramTitle);
         return;
     }
-    const QString line = m_compiled.program ? programRunLine(toolDir, m_compiled, m_style)
+    const QString line = m_compiled.program ? programLine(toolDir, m_compiled, m_style)
                                             : viewerLine(toolDir, m_state.sname, m_style);
     if (!writeText(script, {line}))
         return;
+    Run run;
+    run.applet = !m_compiled.program;
+    run.programLine = m_compiled.program && programLineNumber(m_compiled) > 0 ? 1 : 0;
     // The page and the classes are named without their folder: start where the last
     // compile wrote them.
-    startScript(rootedFolder(m_state.sdir, m_style));
+    startScript(rootedFolder(m_state.sdir, m_style), run);
 }
 
 void JavaBuild::setAppletApiProbe(AppletApiProbe probe, int timeoutMillis)
@@ -299,16 +368,25 @@ void JavaBuild::askAboutJdk()
         m_apiCheck->ask(jdk.home, jdk.viewerJar);
 }
 
-void JavaBuild::startScript(const QString &folder)
+TextEncoding JavaBuild::documentEncoding() const
+{
+    return m_documentEncoding ? m_documentEncoding() : TextEncoding::System;
+}
+
+void JavaBuild::startScript(const QString &folder, const Run &run)
 {
     Start start{scriptCommand(inStyle(m_script, m_style), m_console,
                               qEnvironmentVariable("COMSPEC"), m_style),
-                folder, m_state.jdir, m_state.vdir,
-                m_documentEncoding ? m_documentEncoding() : TextEncoding::System};
-    // Starting java here to ask would freeze the editor: the start waits for the
-    // answer instead, and only the newest start waits.
+                folder,
+                m_state.jdir,
+                m_state.vdir,
+                documentEncoding(),
+                run};
+    // Starting java here to ask would freeze the editor: an applet's start waits for
+    // the answer instead, and only the newest start waits. Programs need no Applet API.
     const JdkTools jdk = jdkTools(start.jdir, start.vdir);
-    if (!jdk.viewerJar.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Unknown) {
+    if (run.applet && !jdk.viewerJar.isEmpty() &&
+        m_apiCheck->known(jdk.home) == AppletApi::Unknown) {
         m_waiting = std::move(start);
         m_apiCheck->ask(jdk.home, jdk.viewerJar);
         startIfAnswered();
@@ -344,6 +422,12 @@ void JavaBuild::launch(const Start &start)
                     javaCharsetName(start.encoding));
     environment.insert(QString::fromLatin1(kPageEncodingVariable),
                        javaCharsetName(TextEncoding::System));
+    if (start.run.programLine > 0)
+        environment.insert(QString::fromLatin1(consolevariables::kProgramLine),
+                           QString::number(start.run.programLine));
+    if (!start.run.compileOnly.isEmpty())
+        environment.insert(QString::fromLatin1(consolevariables::kCompileOnly),
+                           start.run.compileOnly);
     QString error;
     qint64 processId = 0;
     if (!m_starter.start(start.command.program, start.command.arguments, start.folder, environment,

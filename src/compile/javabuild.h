@@ -1,7 +1,7 @@
 #pragma once
 
+#include "appletapicheck.h"
 #include "core/codec.h"
-#include "jdkenvironment.h"
 #include "script.h"
 
 #include <QMetaObject>
@@ -13,6 +13,10 @@
 #include <optional>
 
 namespace ruko {
+
+// Said when a class holds neither main nor an applet: the console's line after the
+// compile, and Run's answer then.
+QString compileOnlyMessage(const QString &className);
 
 struct EditorState;
 class CommonDialog;
@@ -74,8 +78,17 @@ public:
 private:
     void chooseTool(const QString &filter, QString &dir, quint8 &set);
     bool writeText(const QString &path, const QStringList &lines);
-    bool writeAppletFiles(const QString &script, const QString &fpath, const SplitPath &split);
-    void startScript(const QString &folder);
+    bool writeAppletFiles(const QString &script, const QString &fpath, const SplitPath &split,
+                          const QString &javacEncoding);
+    TextEncoding documentEncoding() const;
+    // What the script starts, for the console.
+    struct Run
+    {
+        bool applet = false; // needs the answer about the Applet API
+        int programLine = 0; // the line that runs the user's program, or 0
+        QString compileOnly; // the class that is only compiled, or empty
+    };
+    void startScript(const QString &folder, const Run &run);
     struct Start
     {
         ScriptCommand command;
@@ -83,6 +96,7 @@ private:
         QString jdir;
         QString vdir;
         TextEncoding encoding = TextEncoding::System;
+        Run run;
     };
     void launch(const Start &start);
     void startIfAnswered();
@@ -102,6 +116,8 @@ private:
     std::unique_ptr<AppletApiCheck> m_apiCheck;
     std::optional<Start> m_waiting;
     ProgramKind m_compiled; // what the last compile wrote the script for
+    QString m_compiledJava; // the launcher of the JDK that compiled it
+    QString m_compiledOnly; // the class that the last compile only compiled, or empty
     QPointer<Form4> m_form4;
     QMetaObject::Connection m_command1;
 };

@@ -78,12 +78,67 @@ bool isAppletClass(QStringView name)
     return false;
 }
 
-bool isMainModifier(QStringView word)
+bool isOneOf(QStringView word, std::initializer_list<QStringView> words)
 {
-    for (QStringView modifier : {u"public", u"static", u"final", u"synchronized", u"strictfp"})
-        if (word == modifier)
+    for (QStringView w : words)
+        if (word == w)
             return true;
     return false;
+}
+
+bool isMainModifier(QStringView word)
+{
+    return isOneOf(word, {u"public", u"protected", u"private", u"static", u"final", u"synchronized",
+                          u"strictfp"});
+}
+
+// The mains a type declares, as the launcher sees them.
+struct Mains
+{
+    enum Form { None, Static, Instance };
+    bool classic = false;    // public static void main(String[] ...): every JDK
+    Form withArgs = None;    // a non-private void main(String[] ...)
+    Form withoutArgs = None; // a non-private void main()
+    bool constructors = false;
+    bool openConstructor = false; // a non-private one without parameters
+    bool members = false;         // methods or fields: at the top level, a compact source
+
+    // JDK 25 and later take main(String[]) first, then main(); an instance main
+    // needs an object made by a constructor without parameters.
+    Form chosen() const { return withArgs != None ? withArgs : withoutArgs; }
+};
+
+// What kind of type holds the mains, for an instance main.
+enum class Holder { Class, AbstractClass, Record, EmptyRecord, Interface, Enum, Compact };
+
+bool canMakeObject(const Mains &mains, Holder holder)
+{
+    switch (holder) {
+    case Holder::Compact:
+        return true;
+    case Holder::Class:
+        return !mains.constructors || mains.openConstructor;
+    case Holder::EmptyRecord:
+        return true;
+    case Holder::Record:
+        return mains.openConstructor;
+    default:
+        return false;
+    }
+}
+
+bool launchable(const Mains &mains, Holder holder, bool simpleMains)
+{
+    if (!simpleMains)
+        return mains.classic;
+    switch (mains.chosen()) {
+    case Mains::Static:
+        return true;
+    case Mains::Instance:
+        return canMakeObject(mains, holder);
+    default:
+        return false;
+    }
 }
 
 class Outline
@@ -91,10 +146,10 @@ class Outline
 public:
     explicit Outline(QStringView source) : m_t(outlineTokens(source)), m_n(m_t.size()) {}
 
-    ProgramKind read(QStringView fileClass)
+    ProgramKind read(QStringView fileClass, int jdkRelease)
     {
+        const bool simpleMains = jdkRelease >= kFirstJdkWithSimpleMains;
         ProgramKind kind;
-        bool applet = false;
         for (qsizetype i = 0; i < m_n;) {
             if (annotationAt(i)) {
                 i = pastAnnotation(i);
@@ -102,14 +157,20 @@ public:
                 kind.package = kind.package || is(i, u"package");
                 i = pastStatement(i);
             } else if (declarationAt(i)) {
-                const bool isInterface = is(i, u"interface");
                 const QStringView name = m_t[i + 1].text;
+                Holder holder = holderAt(i);
                 qsizetype j = i + 2;
                 if (is(j, u"<"))
                     j = pastAngles(j);
+                if (holder == Holder::Record && is(j, u"(") && is(j + 1, u")"))
+                    holder = Holder::EmptyRecord;
                 while (j < m_n && !is(j, u"{") && !is(j, u";")) {
-                    if (is(j, u"extends") && isAppletClass(qualifiedName(j + 1)))
-                        applet = true;
+                    if (is(j, u"extends")) {
+                        const QString base = qualifiedName(j + 1);
+                        kind.applet = kind.applet || isAppletClass(base);
+                        if (!base.isEmpty())
+                            kind.bases << base.section(QLatin1Char('.'), -1);
+                    }
                     j = is(j, u"(") ? pastGroup(j) : j + 1;
                 }
                 if (!is(j, u"{")) {
@@ -117,15 +178,23 @@ public:
                     continue;
                 }
                 i = pastGroup(j);
-                if (declaresMain(j + 1, i - 1, isInterface)) {
-                    if (kind.mainClass.isEmpty() || name == fileClass)
-                        kind.mainClass = name.toString();
-                }
+                const Mains mains = mainsIn(j + 1, i - 1, name, holder == Holder::Interface);
+                if (launchable(mains, holder, simpleMains) &&
+                    (kind.mainClass.isEmpty() || name == fileClass))
+                    kind.mainClass = name.toString();
             } else {
                 i = is(i, u"{") || is(i, u"(") ? pastGroup(i) : i + 1;
             }
         }
-        kind.program = !applet && !kind.mainClass.isEmpty();
+        // Methods and fields outside any class make a compact source: its class bears
+        // the file's name, and the classes in it are members of that class.
+        if (simpleMains) {
+            const Mains top = mainsIn(0, m_n, fileClass, false);
+            if (top.members)
+                kind.mainClass =
+                    launchable(top, Holder::Compact, true) ? fileClass.toString() : QString();
+        }
+        kind.program = !kind.applet && !kind.mainClass.isEmpty();
         if (!kind.program)
             kind.mainClass.clear();
         return kind;
@@ -209,45 +278,100 @@ private:
         return is(i, u"{") ? pastGroup(i) : i + 1;
     }
 
-    // Whether the class body between begin and end declares main itself.
-    bool declaresMain(qsizetype i, qsizetype end, bool isInterface) const
+    // "abstract class", "record", "enum", ...: the modifiers stand before the keyword.
+    Holder holderAt(qsizetype i) const
     {
-        QList<QStringView> head; // the member's words before its '('
+        if (is(i, u"interface"))
+            return Holder::Interface;
+        if (is(i, u"enum"))
+            return Holder::Enum;
+        if (is(i, u"record"))
+            return Holder::Record;
+        for (qsizetype k = i - 1; k >= 0 && word(k) && !is(k, u"class"); --k) {
+            if (is(k, u"abstract"))
+                return Holder::AbstractClass;
+        }
+        return Holder::Class;
+    }
+
+    // The mains and constructors declared in the body between begin and end (not
+    // those of nested classes).
+    Mains mainsIn(qsizetype i, qsizetype end, QStringView typeName, bool isInterface) const
+    {
+        Mains mains;
+        QList<QStringView> head; // the member's words before its '(', '=' or ';'
         while (i < end) {
             if (annotationAt(i)) {
                 i = pastAnnotation(i);
-            } else if (is(i, u";")) {
+            } else if (is(i, u";") || is(i, u"=")) {
+                mains.members = mains.members || isMemberHead(head);
                 head.clear();
-                ++i;
+                i = is(i, u";") ? i + 1 : pastMember(i);
             } else if (is(i, u"{")) {
                 head.clear();
                 i = pastGroup(i);
-            } else if (is(i, u"=")) {
-                head.clear();
-                i = pastMember(i);
             } else if (is(i, u"(")) {
                 const qsizetype close = pastGroup(i);
-                if (isMainHead(head, isInterface) && isStringArrayParameter(i + 1, close - 1))
-                    return true;
+                noteMethod(head, i + 1, close - 1, typeName, isInterface, mains);
                 head.clear();
                 i = pastMember(close);
             } else {
                 head.append(m_t[i++].text);
             }
         }
-        return false;
+        return mains;
     }
 
-    // Modifiers, "void main"; in an interface every method is public.
-    static bool isMainHead(const QList<QStringView> &head, bool isInterface)
+    // A method or a field, not a type, package or import.
+    static bool isMemberHead(const QList<QStringView> &head)
     {
-        if (head.size() < 2 || head.last() != u"main" || head.at(head.size() - 2) != u"void")
+        if (head.size() < 2)
             return false;
-        const QList<QStringView> modifiers = head.first(head.size() - 2);
-        for (QStringView modifier : modifiers)
-            if (!isMainModifier(modifier))
+        for (QStringView w : head)
+            if (isOneOf(w, {u"class", u"interface", u"enum", u"record", u"package", u"import"}))
                 return false;
-        return modifiers.contains(u"static") && (isInterface || modifiers.contains(u"public"));
+        return true;
+    }
+
+    void noteMethod(const QList<QStringView> &head, qsizetype params, qsizetype paramsEnd,
+                    QStringView typeName, bool isInterface, Mains &mains) const
+    {
+        const bool noParams = params == paramsEnd;
+        if (!head.isEmpty() && head.last() == typeName &&
+            allModifiers(head.first(head.size() - 1))) {
+            mains.constructors = true;
+            mains.openConstructor =
+                mains.openConstructor || (noParams && !head.contains(u"private"));
+            return;
+        }
+        mains.members = mains.members || isMemberHead(head);
+        if (head.size() < 2 || head.last() != u"main" || head.at(head.size() - 2) != u"void")
+            return;
+        const QList<QStringView> modifiers = head.first(head.size() - 2);
+        if (!allModifiers(modifiers) || modifiers.contains(u"private"))
+            return;
+        const bool stringArray = isStringArrayParameter(params, paramsEnd);
+        if (!stringArray && !noParams)
+            return;
+        // In an interface every method is public, and one with a body but no static is
+        // a default method, which needs "default" (no main modifier).
+        const bool isStatic = modifiers.contains(u"static");
+        const Mains::Form form = isStatic ? Mains::Static : Mains::Instance;
+        if (stringArray) {
+            mains.withArgs = form;
+            mains.classic =
+                mains.classic || (isStatic && (isInterface || modifiers.contains(u"public")));
+        } else {
+            mains.withoutArgs = form;
+        }
+    }
+
+    static bool allModifiers(const QList<QStringView> &words)
+    {
+        for (QStringView w : words)
+            if (!isMainModifier(w))
+                return false;
+        return true;
     }
 
     // "String[] a", "String a[]", "String... a", with "final", annotations and
@@ -288,9 +412,30 @@ private:
 
 } // namespace
 
-ProgramKind programKind(QStringView source, QStringView fileClass)
+ProgramKind programKind(QStringView source, QStringView fileClass, int jdkRelease)
 {
-    return Outline(source).read(fileClass);
+    return Outline(source).read(fileClass, jdkRelease);
+}
+
+bool extendsAppletThroughFolder(const ProgramKind &kind, const SourceOf &sourceOf)
+{
+    QStringList pending = kind.bases;
+    QStringList seen;
+    while (!pending.isEmpty()) {
+        const QString base = pending.takeFirst();
+        // A cycle, or a class reached twice, is read once.
+        if (seen.contains(base))
+            continue;
+        seen << base;
+        const std::optional<QString> source = sourceOf(base);
+        if (!source)
+            continue;
+        const ProgramKind baseKind = programKind(*source, base);
+        if (baseKind.applet)
+            return true;
+        pending << baseKind.bases;
+    }
+    return false;
 }
 
 } // namespace ruko

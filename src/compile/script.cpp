@@ -73,7 +73,7 @@ QString toolInFolder(const QString &dir, const QString &tool, PathStyle style)
 }
 
 QStringList scriptLines(const QString &sdir, const QString &sname, const QString &jdir,
-                        const QString &lastLine, PathStyle style)
+                        const QString &lastLine, PathStyle style, const QString &javacEncoding)
 {
     // Without drives the whole folder goes to the cd line.
     const QString drive = style.drive ? sdir.left(2) : QString();
@@ -82,7 +82,10 @@ QStringList scriptLines(const QString &sdir, const QString &sname, const QString
         drive,
         QStringLiteral("cd ") + folder,
         QStringLiteral("path ") + jdir,
-        QStringLiteral("javac ") + sname,
+        QStringLiteral("javac ") +
+            (javacEncoding.isEmpty() ? QString()
+                                     : QStringLiteral("-encoding ") + javacEncoding + u' ') +
+            sname,
         lastLine,
     };
 }
@@ -101,31 +104,49 @@ QString viewerLine(const QString &vdir, const QString &sname, PathStyle style)
 }
 
 QStringList compileScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
-                               const QString &vdir, PathStyle style)
+                               const QString &vdir, PathStyle style, const QString &javacEncoding)
 {
-    return scriptLines(sdir, sname, jdir, viewerLine(vdir, sname, style), style);
+    return scriptLines(sdir, sname, jdir, viewerLine(vdir, sname, style), style, javacEncoding);
 }
 
-QString programLine(const ProgramKind &kind)
+QString javaLauncher(const QString &jdkHome, const QString &jdir, PathStyle style)
+{
+    if (jdkHome.isEmpty()) {
+        const QString folder = rootedFolder(jdir, style);
+        return folder + (folder.endsWith(style.separator) ? QString() : QString(style.separator)) +
+               QStringLiteral("java");
+    }
+    return shown(jdkHome, style) + style.separator + QStringLiteral("bin") + style.separator +
+           QStringLiteral("java");
+}
+
+QString programLine(const QString &java, const ProgramKind &kind, PathStyle style)
 {
     // javac puts a packaged class beside its source, where java cannot load it by
     // its full name.
     if (kind.package)
         return kPackageMessage;
-    return QStringLiteral("java ") + kind.mainClass;
+    // Named in full, so that the class runs on the JDK that compiled it, whatever
+    // java the path finds.
+    return QLatin1Char('"') + shown(java, style) + QStringLiteral("\" ") + kind.mainClass;
+}
+
+int programLineNumber(const ProgramKind &kind)
+{
+    return kind.program && !kind.package ? 5 : 0;
 }
 
 QStringList programScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
-                               const ProgramKind &kind, PathStyle style)
+                               const QString &java, const ProgramKind &kind, PathStyle style,
+                               const QString &javacEncoding)
 {
-    return scriptLines(sdir, sname, jdir, programLine(kind), style);
+    return scriptLines(sdir, sname, jdir, programLine(java, kind, style), style, javacEncoding);
 }
 
-QString programRunLine(const QString &jdir, const ProgramKind &kind, PathStyle style)
+QStringList compileOnlyScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
+                                   PathStyle style, const QString &javacEncoding)
 {
-    if (kind.package)
-        return kPackageMessage;
-    return toolInFolder(jdir, QStringLiteral("java"), style) + QLatin1Char(' ') + kind.mainClass;
+    return scriptLines(sdir, sname, jdir, QString(), style, javacEncoding).first(4);
 }
 
 QString appletPagePath(const QString &fpath)

@@ -37,22 +37,34 @@ std::optional<QString> folderOfFile(QStringView path, PathStyle style);
 // sname less its last 4 characters: "Hello." for Hello.java.
 QString baseName(const QString &sname);
 
-// The five lines of jav.bat written by a compile.
+// The five lines of jav.bat written by a compile. A javacEncoding goes on the javac
+// line itself (for a javac that does not read JDK_JAVAC_OPTIONS).
 QStringList compileScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
-                               const QString &vdir, PathStyle style);
+                               const QString &vdir, PathStyle style,
+                               const QString &javacEncoding = {});
 // Line 5 alone: the whole script of a run. On Windows the program is quoted when
 // vdir holds a space.
 QString viewerLine(const QString &vdir, const QString &sname, PathStyle style);
 
+// The launcher of the JDK whose javac compiles: bin/java in the JDK's folder, or java
+// beside javac when no JDK folder is known.
+QString javaLauncher(const QString &jdkHome, const QString &jdir, PathStyle style);
+
 // A program's lines 1 to 4 as for an applet, then, in place of the viewer line, the
-// line that runs its main class: `java <class>`, found on the path line's folder.
-// A class in a package cannot be started from the source folder: for it that line
-// says why instead.
+// line that runs its main class: `"<java>" <class>`, the launcher by its full path in
+// double quotes. A class in a package cannot be started from the source folder: for
+// it that line says why instead.
 QStringList programScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
-                               const ProgramKind &kind, PathStyle style);
-QString programLine(const ProgramKind &kind);
-// The whole script of a run: it has no path line, so java is named in jdir.
-QString programRunLine(const QString &jdir, const ProgramKind &kind, PathStyle style);
+                               const QString &java, const ProgramKind &kind, PathStyle style,
+                               const QString &javacEncoding = {});
+// The program's line: line 5 of a compile, and the whole script of a run.
+QString programLine(const QString &java, const ProgramKind &kind, PathStyle style);
+// The number of the script line that runs the program in a compile's script, or 0.
+int programLineNumber(const ProgramKind &kind);
+
+// A class that is neither a program nor an applet: lines 1 to 4, nothing to start.
+QStringList compileOnlyScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
+                                   PathStyle style, const QString &javacEncoding = {});
 
 // The applet page: fpath less ".java", then ".html", and its one line.
 QString appletPagePath(const QString &fpath);

@@ -5,6 +5,9 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#ifdef Q_OS_WIN
+#include <windows.h>
+#endif
 
 namespace ruko {
 
@@ -256,6 +259,34 @@ qint64 firstUnencodableLine(QStringView fileText, TextEncoding encoding)
         ++lineNo;
     }
     return 0;
+}
+
+QString javaCharsetName(TextEncoding encoding)
+{
+    if (encoding == TextEncoding::ShiftJis)
+        return QStringLiteral("windows-31j");
+#ifdef Q_OS_WIN
+    switch (const UINT codePage = GetACP()) {
+    case 932:
+        return QStringLiteral("windows-31j");
+    case 936:
+        return QStringLiteral("GBK");
+    case 949:
+        return QStringLiteral("x-windows-949");
+    case 950:
+        return QStringLiteral("x-windows-950");
+    case 874:
+        return QStringLiteral("x-windows-874");
+    case 65001:
+        return QStringLiteral("UTF-8");
+    default:
+        if (codePage >= 1250 && codePage <= 1258)
+            return QStringLiteral("windows-%1").arg(codePage);
+        return QStringLiteral("Cp%1").arg(codePage);
+    }
+#else
+    return QStringLiteral("UTF-8");
+#endif
 }
 
 } // namespace ruko

@@ -53,4 +53,8 @@ QString editorTextToFileText(QStringView text, LineEndStyle style = {});
 // 1-based number of the first line (by CR) holding a character the encoding cannot hold.
 qint64 firstUnencodableLine(QStringView fileText, TextEncoding encoding);
 
+// The name Java gives a text encoding: the system's code page (UTF-8 except on
+// Windows), or windows-31j for Shift-JIS.
+QString javaCharsetName(TextEncoding encoding);
+
 } // namespace ruko

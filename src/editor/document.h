@@ -53,8 +53,9 @@ public:
     bool saveas();
     bool savedoc();
     void dropFiles(const QStringList &paths);
-    // Opens a file the user picked from the files used last. Missing when the file
-    // is gone (a message says so), Kept when the text stays as it was.
+    // Opens a file as the Open dialog would, after the usual question about unsaved
+    // edits (a recent file, a console's link). Missing when the file is gone (a
+    // message says so), Kept when the text stays as it was.
     enum class Opened { Yes, Missing, Kept };
     Opened openFile(const QString &path);
     void openCommandLine(const QString &argument);

@@ -67,7 +67,7 @@ struct Editor
         st().vdir = dir;
     }
     // Opens a document through the Open dialog.
-    void open(const QString &path, const QByteArray &text = "class A {}\r\n")
+    void open(const QString &path, const QByteArray &text = "class A extends Applet {}\r\n")
     {
         writeBytes(path, text);
         dialogs.fileAnswers = {path};

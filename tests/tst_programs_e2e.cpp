@@ -1,0 +1,317 @@
+// Programs on the machine's real JDKs, through the main window and the real console.
+#include "app/form1.h"
+#include "app/statusbar1.h"
+#include "compile/javabuild.h"
+#include "compile/jdkfolder.h"
+#include "fakes/recordingstarter.h"
+#include "fakes/support.h"
+#include "platform/qttextbox.h"
+#include "settings/settingsstore.h"
+
+#include <QAction>
+#include <QDir>
+#include <QLabel>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+#include <vector>
+
+#include <csignal>
+#include <unistd.h>
+
+using namespace ruko;
+using namespace ruko::test;
+
+namespace {
+
+const QString kTemurin25 = QStringLiteral("/usr/lib/jvm/temurin-25-jdk-amd64");
+
+// Starts programs as children of the test, each in a process group of its own, so
+// that the console and what it starts end with the test.
+class ChildStarter : public RecordingStarter
+{
+public:
+    QProcessEnvironment extra; // set on top of what the editor gives
+
+    ~ChildStarter() override
+    {
+        for (auto &child : m_children) {
+            if (const qint64 pid = child->processId(); pid > 0)
+                ::kill(-pid_t(pid), SIGKILL);
+            child->waitForFinished(5000);
+        }
+    }
+
+    bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
+               const QProcessEnvironment &environment, QString *error) override
+    {
+        if (!RecordingStarter::start(program, arguments, workingFolder, environment, error))
+            return false;
+        auto child = std::make_unique<QProcess>();
+        child->setProgram(program);
+        child->setArguments(arguments);
+        child->setWorkingDirectory(workingFolder);
+        QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
+        merged.insert(environment);
+        merged.insert(extra);
+        child->setProcessEnvironment(merged);
+        child->setStandardInputFile(QProcess::nullDevice());
+        child->setStandardOutputFile(QProcess::nullDevice());
+        child->setStandardErrorFile(QProcess::nullDevice());
+        child->setChildProcessModifier([] { ::setpgid(0, 0); });
+        child->start();
+        if (!child->waitForStarted()) {
+            *error = child->errorString();
+            return false;
+        }
+        m_children.push_back(std::move(child));
+        return true;
+    }
+
+    // Whether the program started as `index` has a child process now.
+    bool hasChildren(int index) const
+    {
+        const QByteArray parent = QByteArray::number(m_children.at(index)->processId());
+        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+        for (const QString &entry : entries) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            // "pid (name) state ppid ...": the name may hold spaces, so read after ')'.
+            const QByteArray line = stat.readAll();
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields.at(1) == parent)
+                return true;
+        }
+        return false;
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_children;
+};
+
+// The main window set to compile with a JDK, its programs started for real.
+struct JdkEditor
+{
+    ChildStarter starter;
+    ScriptedDialogs dialogs;
+    ScriptedMsgBox msg;
+    QString settingsDir;
+    std::unique_ptr<Form1> window;
+
+    JdkEditor(const QTemporaryDir &dir, const QString &jdir, const QString &commandLine)
+        : settingsDir(dir.filePath("ruko"))
+    {
+        Form1Options options;
+        options.dialogs = &dialogs;
+        options.msgBox = &msg;
+        options.starter = &starter;
+        options.settingsDir = settingsDir;
+        options.commandLine = commandLine;
+        window = std::make_unique<Form1>(options);
+        window->javaBuild().setConsoleProgram(QStringLiteral(RUKO_BUILD_DIR "/rukojava-console"));
+        EditorState &st = window->state();
+        st.jset = 1;
+        st.jdir = jdir;
+        st.vset = 1;
+        st.vdir = QStringLiteral(RUKO_BUILD_DIR);
+    }
+    QByteArray scriptLine(int number) const
+    {
+        return readBytes(scriptFilePath(settingsDir)).split('\n').value(number - 1).trimmed();
+    }
+};
+
+bool run(const QString &program, const QStringList &arguments, const QString &folder)
+{
+    QProcess p;
+    p.setWorkingDirectory(folder);
+    p.setProcessChannelMode(QProcess::ForwardedChannels);
+    p.start(program, arguments);
+    return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+}
+
+// Focuses the X window with the given title and types keys there, as a user would.
+bool typeInto(const QString &title, const QStringList &keys)
+{
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    QProcess p;
+    p.start(xdotool, QStringList{"search", "--sync", "--onlyvisible", "--name", "^" + title + "$",
+                                 "windowfocus", "--sync", "key", "--delay", "100"} +
+                         keys);
+    return p.waitForFinished(30000) && p.exitCode() == 0;
+}
+
+QString javaString(const QString &path)
+{
+    return QString(path).replace("\\", "\\\\").replace("\"", "\\\"");
+}
+
+} // namespace
+
+class TstProgramsE2e : public QObject
+{
+    Q_OBJECT
+private slots:
+    void compactProgramOnTemurin25();
+    void mainUsingPersonWithAClassPath();
+    void javacFolderWithAnotherJdksJava();
+    void errorInAnotherSourceLeadsThere();
+};
+
+// JDK 25's simplest program: no class, void main(), IO.println of Japanese.
+void TstProgramsE2e::compactProgramOnTemurin25()
+{
+    if (!QFileInfo(kTemurin25 + "/bin/javac").isExecutable())
+        QSKIP("Temurin 25 is not installed here.");
+    QTemporaryDir dir;
+    const QString src = dir.filePath("はじめて の Java");
+    QVERIFY(QDir().mkpath(src));
+    // What it printed, and on which JDK, goes to a file too: the console's window
+    // cannot be read from here.
+    const QString said = dir.filePath("said.txt");
+    const QString source = QStringLiteral("void main() throws Exception {\r\n"
+                                          "\tIO.println(\"こんにちは\");\r\n"
+                                          "\tjava.nio.file.Files.writeString(java.nio.file.Path."
+                                          "of(\"%1\"),\r\n"
+                                          "\t\t\"こんにちは \" + System.out.charset() + \" \" + "
+                                          "Runtime.version().feature());\r\n"
+                                          "}\r\n")
+                               .arg(javaString(said));
+    writeBytes(src + "/Hello.java", source.toUtf8());
+    JdkEditor editor(dir, kTemurin25 + "/bin", "\"" + src + "/Hello.java\"");
+    editor.window->action(QStringLiteral("comp"))->trigger();
+    QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
+    // A program starts at once: it needs no answer about the Applet API.
+    QCOMPARE(editor.starter.calls.size(), 1);
+    QCOMPARE(editor.scriptLine(5), "\"" + kTemurin25.toUtf8() + "/bin/java\" Hello");
+    QCOMPARE(editor.starter.calls[0].environment.value("RUKOJAVA_PROGRAM_LINE"), "5");
+    QVERIFY(!QFile::exists(src + "/Hello.html"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(said) && !readBytes(said).isEmpty(), 120000);
+    QCOMPARE(QString::fromUtf8(readBytes(said)), QStringLiteral("こんにちは UTF-8 25"));
+
+    // Run starts it again on the same JDK.
+    QVERIFY(QFile::remove(said));
+    editor.window->action(QStringLiteral("ext"))->trigger();
+    QCOMPARE(editor.starter.calls.size(), 2);
+    QCOMPARE(editor.scriptLine(1), "\"" + kTemurin25.toUtf8() + "/bin/java\" Hello");
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(said) && !readBytes(said).isEmpty(), 120000);
+    QCOMPARE(QString::fromUtf8(readBytes(said)), QStringLiteral("こんにちは UTF-8 25"));
+}
+
+// A course's library on CLASSPATH (and an entry that is not there): the program
+// still finds the class of its own folder, and the library.
+void TstProgramsE2e::mainUsingPersonWithAClassPath()
+{
+    const QString home = jdkHome(findJdk().javacDir);
+    if (home.isEmpty())
+        QSKIP("No JDK on this machine.");
+    QTemporaryDir dir;
+    const QString lib = dir.filePath("lib");
+    QVERIFY(QDir().mkpath(lib + "/course"));
+    writeBytes(lib + "/course/Greeting.java",
+               "package course;\npublic class Greeting {\n"
+               "\tpublic static String of(String name) { return \"こんにちは、\" + name; }\n}\n");
+    QVERIFY(run(home + "/bin/javac", {"-encoding", "UTF-8", "course/Greeting.java"}, lib));
+    const QString jar = dir.filePath("course.jar");
+    QVERIFY(run(home + "/bin/jar", {"cf", jar, "course/Greeting.class"}, lib));
+
+    const QString src = dir.filePath("src");
+    QVERIFY(QDir().mkpath(src));
+    const QString said = dir.filePath("said.txt");
+    writeBytes(src + "/Person.java", "public class Person {\r\n\tfinal String name;\r\n"
+                                     "\tPerson(String name) { this.name = name; }\r\n}\r\n");
+    writeBytes(src + "/Main.java",
+               QStringLiteral("public class Main {\r\n"
+                              "\tpublic static void main(String[] args) throws Exception {\r\n"
+                              "\t\tPerson p = new Person(\"太郎\");\r\n"
+                              "\t\tjava.nio.file.Files.writeString(java.nio.file.Path.of(\"%1\"),"
+                              " course.Greeting.of(p.name));\r\n"
+                              "\t}\r\n}\r\n")
+                   .arg(javaString(said))
+                   .toUtf8());
+    JdkEditor editor(dir, home + "/bin", "\"" + src + "/Main.java\"");
+    const QString classPath = jar + ":" + dir.filePath("missing.jar");
+    editor.starter.extra.insert("CLASSPATH", classPath);
+    editor.window->action(QStringLiteral("comp"))->trigger();
+    QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
+    QCOMPARE(editor.starter.calls.size(), 1);
+    // The editor leaves the user's CLASSPATH alone: the console puts the folder first.
+    QVERIFY(!editor.starter.calls[0].environment.contains("CLASSPATH"));
+    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(src + "/Person.class"),
+                              "javac did not find Person.java beside Main.java", 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(said) && !readBytes(said).isEmpty(), 120000);
+    QCOMPARE(QString::fromUtf8(readBytes(said)), QStringLiteral("こんにちは、太郎"));
+}
+
+// A javac folder whose java belongs to another, older JDK: the class compiled by
+// Temurin 25 runs on Temurin 25, not with UnsupportedClassVersionError on JDK 17.
+void TstProgramsE2e::javacFolderWithAnotherJdksJava()
+{
+    const QString older = jdkHome(findJdk().javacDir);
+    if (!QFileInfo(kTemurin25 + "/bin/javac").isExecutable() || older.isEmpty() ||
+        jdkRelease(older) >= 25)
+        QSKIP("Needs Temurin 25 and an older JDK.");
+    QTemporaryDir dir;
+    const QString mixed = dir.filePath("mixed/bin");
+    QVERIFY(QDir().mkpath(mixed));
+    QVERIFY(QFile::link(kTemurin25 + "/bin/javac", mixed + "/javac"));
+    QVERIFY(QFile::link(older + "/bin/java", mixed + "/java"));
+    const QString said = dir.filePath("said.txt");
+    writeBytes(dir.filePath("Hello.java"),
+               QStringLiteral("public class Hello {\r\n"
+                              "\tpublic static void main(String[] args) throws Exception {\r\n"
+                              "\t\tjava.nio.file.Files.writeString(java.nio.file.Path.of(\"%1\"),"
+                              " \"java \" + Runtime.version().feature());\r\n"
+                              "\t}\r\n}\r\n")
+                   .arg(javaString(said))
+                   .toUtf8());
+    JdkEditor editor(dir, mixed, "\"" + dir.filePath("Hello.java") + "\"");
+    editor.window->action(QStringLiteral("comp"))->trigger();
+    QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(said) && !readBytes(said).isEmpty(), 120000);
+    QCOMPARE(readBytes(said), QByteArray("java 25"));
+}
+
+// Main.java is open; javac finds the error in Person.java, and its link opens that file.
+void TstProgramsE2e::errorInAnotherSourceLeadsThere()
+{
+    const QString home = jdkHome(findJdk().javacDir);
+    if (home.isEmpty())
+        QSKIP("No JDK on this machine.");
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
+        qEnvironmentVariableIsEmpty("DISPLAY"))
+        QSKIP("Needs xdotool and an X display to type into the console.");
+    QTemporaryDir dir;
+    const QString src = dir.filePath("two files");
+    QVERIFY(QDir().mkpath(src));
+    const QByteArray person = "public class Person {\r\n\tString name;\r\n"
+                              "\tint age = \"twenty\";\r\n}\r\n";
+    writeBytes(src + "/Person.java", person);
+    writeBytes(src + "/Main.java", "public class Main {\r\n"
+                                   "\tpublic static void main(String[] args) {\r\n"
+                                   "\t\tSystem.out.println(new Person().name);\r\n\t}\r\n}\r\n");
+    JdkEditor editor(dir, home + "/bin", "\"" + src + "/Main.java\"");
+    editor.starter.extra.insert("QT_QPA_PLATFORM", "xcb");
+    Form1 &form = *editor.window;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    form.action(QStringLiteral("comp"))->trigger();
+    QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
+    QCOMPARE(editor.starter.calls.size(), 1);
+    // The links appear once javac has ended: wait for the console's child to come and go.
+    bool seen = false;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        (seen = seen || editor.starter.hasChildren(0), seen && !editor.starter.hasChildren(0)),
+        120000);
+    // F4 chooses the diagnostic, Enter sends it to the editor.
+    QVERIFY(typeInto("jav", {"F4", "Return"}));
+    QTRY_COMPARE_WITH_TIMEOUT(form.state().fpath, src + "/Person.java", 20000);
+    QCOMPARE(form.text1().text(), QString::fromUtf8(person));
+    QVERIFY(form.statusBar1()->panel(3)->text().startsWith(QStringLiteral("3 行 ")));
+}
+
+QTEST_MAIN(TstProgramsE2e)
+#include "tst_programs_e2e.moc"
