@@ -95,12 +95,12 @@ enum class Field { Ok, Short, Wrong };
 Field takeField(const QByteArray &bytes, qsizetype *at, QByteArrayView key, QByteArrayView *value)
 {
     const qsizetype eol = bytes.indexOf('\n', *at);
-    const QByteArrayView rest = QByteArrayView(bytes).mid(*at, eol < 0 ? -1 : eol - *at);
     if (eol < 0)
         return Field::Short;
+    const QByteArrayView rest = QByteArrayView(bytes).sliced(*at, eol - *at);
     if (!rest.startsWith(key) || rest.size() <= key.size() || rest[key.size()] != ' ')
         return Field::Wrong;
-    *value = rest.mid(key.size() + 1);
+    *value = rest.sliced(key.size() + 1);
     *at = eol + 1;
     return Field::Ok;
 }
@@ -194,10 +194,10 @@ RecoveryFault parseRecoveryBytes(const QByteArray &bytes, RecoveryRecord *record
     if (bytes.size() < endAt + kEnd.size() + digestSize + 1)
         return RecoveryFault::Truncated;
     if (bytes.size() != endAt + kEnd.size() + digestSize + 1 || bytes[endAt - 1] != '\n' ||
-        !QByteArrayView(bytes).mid(endAt).startsWith(kEnd) || !bytes.endsWith('\n'))
+        !QByteArrayView(bytes).sliced(endAt).startsWith(kEnd) || !bytes.endsWith('\n'))
         return RecoveryFault::Damaged;
-    if (digest(QByteArrayView(bytes).left(endAt)) !=
-        QByteArrayView(bytes).mid(endAt + kEnd.size(), digestSize))
+    if (digest(QByteArrayView(bytes).first(endAt)) !=
+        QByteArrayView(bytes).sliced(endAt + kEnd.size(), digestSize))
         return RecoveryFault::Damaged;
     r.text.resize(qsizetype(units));
     qFromLittleEndian<char16_t>(bytes.constData() + textAt, units, r.text.data());
