@@ -121,9 +121,10 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     createToolbar();
     createStatusBar();
     createJavaBuild();
-    createRecoveryKeeper(!options.recoveryDir.isEmpty()   ? options.recoveryDir
-                         : options.settingsDir.isEmpty() ? defaultRecoveryFolder()
-                                                         : m_settingsDir + QStringLiteral("/recovery"));
+    createRecoveryKeeper(!options.recoveryDir.isEmpty() ? options.recoveryDir
+                         : options.settingsDir.isEmpty()
+                             ? defaultRecoveryFolder()
+                             : m_settingsDir + QStringLiteral("/recovery"));
 
     m_text1->widget()->setReservedShortcuts(
         {action(QStringLiteral("comp"))->shortcut(), action(QStringLiteral("exit"))->shortcut()});
@@ -349,13 +350,13 @@ void Form1::createStatusBar()
 
 void Form1::Form_Load(const QString &commandLine)
 {
-    const bool restored = offerRecoveries(
-        QFileInfo(m_keeper->filePath()).path(), QDir::homePath(), *m_msgBox,
-        [this](const RecoveryRecord &r) {
-            m_document->restoreEdits(r.text, r.path, r.encoding, r.caret);
-            m_keeper->flushNow();
-            return QFileInfo::exists(m_keeper->filePath());
-        });
+    const bool restored =
+        offerRecoveries(QFileInfo(m_keeper->filePath()).path(), QDir::homePath(), *m_msgBox,
+                        [this](const RecoveryRecord &r) {
+                            m_document->restoreEdits(r.text, r.path, r.encoding, r.caret);
+                            m_keeper->flushNow();
+                            return QFileInfo::exists(m_keeper->filePath());
+                        });
     // A restored text is the newer one of its file; any other file asks first.
     const QString argumentPath = commandLinePath(commandLine);
     if (!restored ||

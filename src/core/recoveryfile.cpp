@@ -110,8 +110,8 @@ Field takeField(const QByteArray &bytes, qsizetype *at, QByteArrayView key, QByt
 bool operator==(const RecoveryRecord &a, const RecoveryRecord &b)
 {
     return a.pid == b.pid && a.changed == b.changed && a.path == b.path &&
-           a.encoding == b.encoding && a.lineEnd == b.lineEnd &&
-           a.finalLineEnd == b.finalLineEnd && a.caret == b.caret && a.text == b.text;
+           a.encoding == b.encoding && a.lineEnd == b.lineEnd && a.finalLineEnd == b.finalLineEnd &&
+           a.caret == b.caret && a.text == b.text;
 }
 
 QByteArray recoveryBytes(const RecoveryRecord &r)
@@ -145,8 +145,8 @@ RecoveryFault parseRecoveryBytes(const QByteArray &bytes, RecoveryRecord *record
     qsizetype at = kMagic.size();
     RecoveryRecord r;
     QByteArrayView v;
-    static const char *const keys[] = {"pid",      "changed", "path",  "encoding",
-                                       "lineend",  "finalend", "caret", "text"};
+    static const char *const keys[] = {"pid",     "changed",  "path",  "encoding",
+                                       "lineend", "finalend", "caret", "text"};
     qint64 units = 0;
     for (const char *key : keys) {
         switch (takeField(bytes, &at, QByteArrayView(key), &v)) {

@@ -12,9 +12,9 @@ namespace ruko {
 // the whole text, where it belongs and how it is written back.
 struct RecoveryRecord
 {
-    qint64 pid = 0;     // the editor that wrote it
-    QDateTime changed;  // the last change, UTC
-    QString path;       // the document's file; empty for a text without one
+    qint64 pid = 0;    // the editor that wrote it
+    QDateTime changed; // the last change, UTC
+    QString path;      // the document's file; empty for a text without one
     TextEncoding encoding = TextEncoding::System;
     QString lineEnd = QStringLiteral("\r\n"); // the file's line end: CR LF, LF or CR
     bool finalLineEnd = true;                 // whether the file ends with one
