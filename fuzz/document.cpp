@@ -8,6 +8,8 @@
 // - the saved file opens again as the same text in the same encoding;
 // - the editor's text has the file's lines, each followed by CR LF, and the file
 //   written from it has those lines again, and no further empty line;
+// - written in the file's own line-end style, a file whose line ends are all alike
+//   gives back its text, also without a final line end;
 // - readDocumentFile on the bytes gives that text, or refuses them with a reason;
 // - a text that does not fit Shift-JIS is refused on the first line that does not.
 
@@ -20,6 +22,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace ruko;
 
@@ -70,6 +74,19 @@ QString fileTextOf(QStringView editorText)
     }
     const bool ended = editorText.endsWith(u'\r') || editorText.endsWith(u"\r\n");
     return ended ? out : out + pending + QStringLiteral("\r\n");
+}
+
+// The line ends of a text, each as it is written.
+QList<QStringView> lineEndsOf(QStringView text)
+{
+    QList<QStringView> ends;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+            ends << text.mid(i++, 2);
+        else if (text[i] == u'\r' || text[i] == u'\n')
+            ends << text.mid(i, 1);
+    }
+    return ends;
 }
 
 bool holdsWidgetSeparator(QStringView text)
@@ -141,6 +158,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (opened) {
         FUZZ_CHECK(read == editorText);
         FUZZ_CHECK(readEncoding == encoding);
+    }
+
+    const QList<QStringView> ends = lineEndsOf(text);
+    const LineEndStyle style = lineEndStyleOf(text);
+    FUZZ_CHECK(style.finalLineEnd ==
+               (!text.isEmpty() && (text.back() == u'\r' || text.back() == u'\n')));
+    if (!ends.isEmpty()) {
+        FUZZ_CHECK(ends.first() == (style.end == LineEnd::CrLf ? u"\r\n"
+                                    : style.end == LineEnd::Lf ? u"\n"
+                                                               : u"\r"));
+        if (std::all_of(ends.begin(), ends.end(), [&](QStringView e) { return e == ends.first(); }))
+            FUZZ_CHECK(editorTextToFileText(editorText, style) == text);
+    } else {
+        FUZZ_CHECK(style.end == LineEnd::CrLf);
+        FUZZ_CHECK(editorTextToFileText(editorText, style) == text);
     }
 
     const QString fileText = editorTextToFileText(editorText);

@@ -167,6 +167,8 @@ private slots:
     void shortage_data();
     void shortage();
     void compileWritesAndStarts();
+    void compileKeepsTheLineEnds_data();
+    void compileKeepsTheLineEnds();
     void cmpdRules();
     void notJavaIsRefused_data();
     void notJavaIsRefused();
@@ -624,6 +626,31 @@ void TstCompile::compileWritesAndStarts()
     e.form->text1Box().widget()->setFocus();
     QTest::keyClick(e.form->text1Box().widget(), Qt::Key_C, Qt::ControlModifier);
     QCOMPARE(e.starter.calls.size(), 4);
+}
+
+void TstCompile::compileKeepsTheLineEnds_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::newRow("lf") << QByteArray("class Hello {\n}\n");
+    QTest::newRow("cr, no final line end") << QByteArray("class Hello {\r}");
+    QTest::newRow("crlf, no final line end") << QByteArray("class Hello {\r\n}");
+    QTest::newRow("empty") << QByteArray();
+}
+
+// Compile saves the document first; an unchanged text goes back as it was read.
+void TstCompile::compileKeepsTheLineEnds()
+{
+    QFETCH(QByteArray, bytes);
+    QTemporaryDir dir;
+    Editor e(dir.filePath("ruko"));
+    e.setTools("/opt/jdk/bin");
+    const QString source = dir.filePath("Hello.java");
+    e.open(source, bytes);
+    for (int round = 1; round <= 2; ++round) {
+        e.compile();
+        QCOMPARE(e.starter.calls.size(), round);
+        QCOMPARE(readBytes(source), bytes);
+    }
 }
 
 void TstCompile::cmpdRules()

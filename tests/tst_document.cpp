@@ -47,6 +47,8 @@ private slots:
     void shiftJisRoundTrip();
     void openAndSaveKeepTheBytes_data();
     void openAndSaveKeepTheBytes();
+    void lineEndStyle_data();
+    void lineEndStyle();
     void shiftJisCharactersWithTwoCodes();
     void templateText();
     void commandLinePaths_data();
@@ -136,11 +138,12 @@ void TstDocument::shiftJisRoundTrip()
     const QString sample = QStringLiteral("－～∥￢①髙");
     QCOMPARE(env.box.text(), sample + "\r\n" + sample + "\r\n");
     QVERIFY(env.doc.savedoc());
-    QCOMPARE(readBytes(path("sjis.java")), bytes + "\r\n");
+    QCOMPARE(readBytes(path("sjis.java")), bytes); // no final line end, as read
 }
 
-// Each file is opened and saved, then opened and saved again: from the first save
-// on, the bytes stay as they are.
+// Each file is opened and saved, then opened and saved again: the file keeps its
+// line-end style and its final line end (or the lack of one); only mixed ends
+// change, to the style of the first.
 void TstDocument::openAndSaveKeepTheBytes_data()
 {
     QTest::addColumn<QByteArray>("bytes");
@@ -148,14 +151,25 @@ void TstDocument::openAndSaveKeepTheBytes_data()
     QTest::newRow("final crlf") << QByteArray("class A {\r\n}\r\n")
                                 << QByteArray("class A {\r\n}\r\n");
     QTest::newRow("no final line end")
-        << QByteArray("class A {\r\n}") << QByteArray("class A {\r\n}\r\n");
-    QTest::newRow("lf only") << QByteArray("a\nb\n") << QByteArray("a\r\nb\r\n");
-    QTest::newRow("lone cr") << QByteArray("a\rb") << QByteArray("a\r\nb\r\n");
+        << QByteArray("class A {\r\n}") << QByteArray("class A {\r\n}");
+    QTest::newRow("lf only") << QByteArray("a\nb\n") << QByteArray("a\nb\n");
+    QTest::newRow("lf, no final line end") << QByteArray("a\n\nb") << QByteArray("a\n\nb");
+    QTest::newRow("lone cr") << QByteArray("a\rb") << QByteArray("a\rb");
+    QTest::newRow("cr, final") << QByteArray("a\r\rb\r") << QByteArray("a\r\rb\r");
+    QTest::newRow("mixed, lf first") << QByteArray("a\nb\r\nc\rd\n") << QByteArray("a\nb\nc\nd\n");
+    QTest::newRow("mixed, crlf first")
+        << QByteArray("a\r\nb\nc\r") << QByteArray("a\r\nb\r\nc\r\n");
+    QTest::newRow("mixed, cr first, no final") << QByteArray("a\rb\r\nc") << QByteArray("a\rb\rc");
     QTest::newRow("empty lines at the end")
         << QByteArray("a\r\n\r\n\r\n") << QByteArray("a\r\n\r\n\r\n");
-    QTest::newRow("empty file") << QByteArray() << QByteArray("\r\n");
+    QTest::newRow("lf, empty lines at the end") << QByteArray("a\n\n\n") << QByteArray("a\n\n\n");
+    QTest::newRow("only line ends") << QByteArray("\n\n") << QByteArray("\n\n");
+    QTest::newRow("no line end at all") << QByteArray("class A {}") << QByteArray("class A {}");
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
     QTest::newRow("shift-jis") << kShiftJisSample + "\r\n" + kShiftJisSample + "\r\n"
                                << kShiftJisSample + "\r\n" + kShiftJisSample + "\r\n";
+    QTest::newRow("shift-jis with lf") << kShiftJisSample + "\n" + kShiftJisSample + "\n"
+                                       << kShiftJisSample + "\n" + kShiftJisSample + "\n";
 }
 
 void TstDocument::openAndSaveKeepTheBytes()
@@ -169,9 +183,56 @@ void TstDocument::openAndSaveKeepTheBytes()
         env.dialogs.fileAnswers = {file};
         env.doc.opendoc();
         QCOMPARE(env.st.fpath, file);
+        // Inside the text box every line still ends with CR LF.
+        QVERIFY(!env.box.text().contains(QRegularExpression("\r(?!\n)|(?<!\r)\n")));
+        env.box.setText(env.box.text()); // an edit that changes nothing
         QVERIFY(env.doc.savedoc());
         QCOMPARE(readBytes(file), saved);
     }
+}
+
+// What the style is read as, and that a new text and a typed line get CR LF.
+void TstDocument::lineEndStyle_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("end"); // LineEnd
+    QTest::addColumn<bool>("finalLineEnd");
+    QTest::newRow("crlf") << QByteArray("a\r\nb\r\n") << int(LineEnd::CrLf) << true;
+    QTest::newRow("lf") << QByteArray("a\nb") << int(LineEnd::Lf) << false;
+    QTest::newRow("cr") << QByteArray("a\r") << int(LineEnd::Cr) << true;
+    QTest::newRow("none") << QByteArray("a") << int(LineEnd::CrLf) << false;
+    QTest::newRow("empty") << QByteArray() << int(LineEnd::CrLf) << false;
+}
+
+void TstDocument::lineEndStyle()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, end);
+    QFETCH(bool, finalLineEnd);
+    const QString file = path("style.java");
+    writeBytes(file, bytes);
+    Env env;
+    env.st.fname = file;
+    QVERIFY(env.doc.loaddoc());
+    QCOMPARE(int(env.doc.lineEnds().end), end);
+    QCOMPARE(env.doc.lineEnds().finalLineEnd, finalLineEnd);
+
+    // A line typed at the end takes the file's style, and its final end or none.
+    const QByteArray sep = end == int(LineEnd::Lf) ? "\n" : end == int(LineEnd::Cr) ? "\r" : "\r\n";
+    env.box.setSelStart(env.box.length());
+    env.box.setSelText(QStringLiteral("x\r\n"));
+    QVERIFY(env.doc.savedoc());
+    QByteArray lines = bytes;
+    if (!lines.isEmpty() && !finalLineEnd)
+        lines += sep;
+    QCOMPARE(readBytes(file), lines + "x" + (finalLineEnd ? sep : QByteArray()));
+
+    // A new text is CR LF with a final line end, whatever was open before.
+    env.doc.newdoc();
+    QCOMPARE(env.doc.lineEnds(), LineEndStyle());
+    env.dialogs.fileAnswers = {path("new.java")};
+    QVERIFY(env.doc.savedoc());
+    QCOMPARE(readBytes(path("new.java")), newDocumentTemplate().toUtf8() + "\r\n");
 }
 
 // Code page 932 has characters under two codes (the NEC and the IBM rows). Saved,
@@ -188,7 +249,7 @@ void TstDocument::shiftJisCharactersWithTwoCodes()
     const QString text = QStringLiteral("≒纊￢纊≒\r\n");
     QCOMPARE(env.box.text(), text);
     QVERIFY(env.doc.savedoc());
-    QCOMPARE(readBytes(path("twocodes.java")), saved + "\r\n");
+    QCOMPARE(readBytes(path("twocodes.java")), saved);
     QVERIFY(env.doc.loaddoc());
     QCOMPARE(env.doc.encoding(), TextEncoding::ShiftJis);
     QCOMPARE(env.box.text(), text);
@@ -270,7 +331,7 @@ void TstDocument::opendocAndSaveUnchanged()
     env.box.setText(env.box.text()); // a change marks it modified
     QVERIFY(env.doc.savedoc());
     QCOMPARE(env.st.dirty, kFalse);
-    QCOMPARE(readBytes(path("two.java")), QByteArray("class A {\r\n}\r\n"));
+    QCOMPARE(readBytes(path("two.java")), QByteArray("class A {\r\n}"));
 }
 
 void TstDocument::opendocCancelled()

@@ -4,6 +4,8 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
+
 namespace ruko {
 
 namespace {
@@ -186,44 +188,56 @@ QString fileTextToEditorText(QStringView fileText)
     return out;
 }
 
-QString editorTextToFileText(QStringView text)
+LineEndStyle lineEndStyleOf(QStringView fileText)
 {
-    // Commonly every CR is followed by its LF, and the text goes out as it is.
-    bool allPaired = true;
-    for (qsizetype cr = text.indexOf(u'\r'); cr >= 0; cr = text.indexOf(u'\r', cr + 1)) {
-        if (cr + 1 == text.size() || text.at(cr + 1) != u'\n') {
-            allPaired = false;
-            break;
-        }
+    LineEndStyle style;
+    const auto *begin = fileText.utf16();
+    const auto *end = begin + fileText.size();
+    const auto *p = std::find_if(begin, end, [](char16_t u) { return u == u'\r' || u == u'\n'; });
+    if (p != end) {
+        if (*p == u'\n')
+            style.end = LineEnd::Lf;
+        else
+            style.end = (p + 1 != end && p[1] == u'\n') ? LineEnd::CrLf : LineEnd::Cr;
     }
+    style.finalLineEnd =
+        !fileText.isEmpty() && (fileText.back() == u'\r' || fileText.back() == u'\n');
+    return style;
+}
+
+QString editorTextToFileText(QStringView text, LineEndStyle style)
+{
+    const QStringView separator = style.end == LineEnd::CrLf ? QStringView(u"\r\n")
+                                  : style.end == LineEnd::Lf ? QStringView(u"\n")
+                                                             : QStringView(u"\r");
+    // The text's lines without its own last line end: the style decides that one.
+    QStringView body = text;
+    if (body.endsWith(u"\r\n"))
+        body.chop(2);
+    else if (body.endsWith(u'\r'))
+        body.chop(1);
+
     QString out;
-    out.reserve(text.size() + 2);
-    // A text that already ends with a line end gets no further, empty line.
-    const bool endsWithBreak = !text.isEmpty() && (text.back() == u'\r' || text.endsWith(u"\r\n"));
-    if (allPaired) {
-        out.append(text);
-        if (!endsWithBreak)
-            out.append(QLatin1String("\r\n"));
-        return out;
-    }
-    const QChar *p = text.data();
-    const QChar *end = p + text.size();
-    const QChar *run = p;
-    while (p != end) {
-        if (p->unicode() == u'\r') {
-            out.append(run, p - run);
-            out.append(QLatin1String("\r\n"));
-            if (p + 1 != end && p[1] == u'\n')
-                ++p;
-            ++p;
-            run = p;
-        } else {
-            ++p;
+    out.reserve(body.size() + 2);
+    // Commonly every CR is followed by its LF, and CR LF text goes out as it is.
+    bool asItIs = style.end == LineEnd::CrLf;
+    for (qsizetype cr = body.indexOf(u'\r'); asItIs && cr >= 0; cr = body.indexOf(u'\r', cr + 1))
+        asItIs = cr + 1 < body.size() && body.at(cr + 1) == u'\n';
+    if (asItIs) {
+        out.append(body);
+    } else {
+        qsizetype run = 0;
+        for (qsizetype cr = body.indexOf(u'\r'); cr >= 0; cr = body.indexOf(u'\r', run)) {
+            out.append(body.mid(run, cr - run));
+            out.append(separator);
+            run = cr + 1;
+            if (run < body.size() && body.at(run) == u'\n')
+                ++run;
         }
+        out.append(body.mid(run));
     }
-    out.append(run, end - run);
-    if (!endsWithBreak)
-        out.append(QLatin1String("\r\n"));
+    if (style.finalLineEnd)
+        out.append(separator);
     return out;
 }
 

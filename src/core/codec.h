@@ -29,10 +29,26 @@ bool decodeDeviceGuessing(QIODevice &device, QString *out, TextEncoding *encodin
 QString fileTextToEditorText(QStringView fileText);
 QString fileTextToEditorText(QString &&fileText);
 
+// How a file ends its lines. The first line end decides (a file with mixed ends
+// is written in the style of its first); a file without any gets CR LF.
+// finalLineEnd: whether the last line ended with a line end, false for an empty
+// file, so that it stays empty.
+enum class LineEnd { CrLf, Lf, Cr };
+struct LineEndStyle
+{
+    LineEnd end = LineEnd::CrLf;
+    bool finalLineEnd = true;
+    friend bool operator==(const LineEndStyle &, const LineEndStyle &) = default;
+};
+
+LineEndStyle lineEndStyleOf(QStringView fileText);
+
 // The editor's text to file text: each CR ends a line (with the LF after it, if
-// there is one) and every line, the last included, ends with CR LF. A text that
-// ends with a line end gets no further one, so a file opened and saved keeps its bytes.
-QString editorTextToFileText(QStringView text);
+// there is one) and is written as the style's line end. With finalLineEnd the
+// last line ends with one too (a text that already ends with a line end gets no
+// further one); without it the text's own last line end, if any, is not written,
+// since reading gave every line one. So a file opened and saved keeps its bytes.
+QString editorTextToFileText(QStringView text, LineEndStyle style = {});
 
 // 1-based number of the first line (by CR) holding a character the encoding cannot hold.
 qint64 firstUnencodableLine(QStringView fileText, TextEncoding encoding);

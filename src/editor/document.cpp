@@ -129,7 +129,8 @@ bool findWidgetSeparator(QStringView text, qint64 *line, char16_t *character)
 
 } // namespace
 
-bool readDocumentFile(const QString &path, QString *text, TextEncoding *encoding, QString *error)
+bool readDocumentFile(const QString &path, QString *text, TextEncoding *encoding, QString *error,
+                      LineEndStyle *lineEnds)
 {
     QFile file(path);
     if (!openRegularFile(file, error))
@@ -151,6 +152,8 @@ bool readDocumentFile(const QString &path, QString *text, TextEncoding *encoding
                               .rightJustified(4, QLatin1Char('0')));
         return false;
     }
+    if (lineEnds)
+        *lineEnds = lineEndStyleOf(decoded);
     *text = fileTextToEditorText(std::move(decoded));
     return true;
 }
@@ -194,6 +197,7 @@ void Document::newdoc()
     m_state.fpath.clear();
     m_state.fhave = 0;
     m_encoding = TextEncoding::System;
+    m_lineEnds = LineEndStyle();
 }
 
 void Document::opendoc()
@@ -216,8 +220,9 @@ bool Document::loaddoc()
         return false;
     QString text;
     TextEncoding encoding = TextEncoding::System;
+    LineEndStyle lineEnds;
     QString error;
-    if (!readDocumentFile(m_state.fname, &text, &encoding, &error)) {
+    if (!readDocumentFile(m_state.fname, &text, &encoding, &error, &lineEnds)) {
         showError(QStringLiteral("ファイルを開けませんでした。\n%1\n%2")
                       .arg(QDir::toNativeSeparators(m_state.fname), error));
         return false;
@@ -225,6 +230,7 @@ bool Document::loaddoc()
     m_text1.setText(std::exchange(text, QString()));
     m_text1.setModified(false);
     m_encoding = encoding;
+    m_lineEnds = lineEnds;
     m_state.fpath = m_state.fname;
     m_state.fhave = 1;
     m_setCaption(captionFor(m_state.fname));
@@ -233,10 +239,12 @@ bool Document::loaddoc()
 
 bool Document::writeTo(const QString &path)
 {
-    const QString fileText = editorTextToFileText(m_text1.text());
+    const QString text = m_text1.text();
+    const QString fileText = editorTextToFileText(text, m_lineEnds);
     QByteArray bytes;
     if (!encodeStrict(fileText, m_encoding, &bytes)) {
-        const qint64 line = firstUnencodableLine(fileText, m_encoding);
+        // Counted in the editor's text: the file's may end its lines with LF alone.
+        const qint64 line = firstUnencodableLine(text, m_encoding);
         showError(QStringLiteral("%1 行目に、この文字コードで保存できない文字があります。\n"
                                  "保存を中止しました。\n%2")
                       .arg(line)

@@ -28,9 +28,11 @@ constexpr qint64 kTemplateSelection = 3;
 // The path inside a command-line argument: one pair of surrounding quotes goes.
 QString commandLinePath(const QString &argument);
 
-// Reads a document file into the editor's CR LF text. False with a reason when
-// the file cannot be read or its bytes are no text the editor knows.
-bool readDocumentFile(const QString &path, QString *text, TextEncoding *encoding, QString *error);
+// Reads a document file into the editor's CR LF text, and where asked, the
+// file's line-end style. False with a reason when the file cannot be read or its
+// bytes are no text the editor knows.
+bool readDocumentFile(const QString &path, QString *text, TextEncoding *encoding, QString *error,
+                      LineEndStyle *lineEnds = nullptr);
 
 // New, open, load and save of the one document, over the text box and the shared dialog.
 class Document
@@ -60,6 +62,10 @@ public:
     bool askToSaveEdits();
 
     TextEncoding encoding() const { return m_encoding; }
+    // How the text's lines end in its file: read by loaddoc, CR LF with a final
+    // line end for a new text; saving writes the text that way.
+    LineEndStyle lineEnds() const { return m_lineEnds; }
+    void setLineEnds(LineEndStyle lineEnds) { m_lineEnds = lineEnds; }
 
 private:
     bool writeTo(const QString &path);
@@ -71,6 +77,7 @@ private:
     MsgBox &m_msg;
     CaptionSetter m_setCaption;
     TextEncoding m_encoding = TextEncoding::System;
+    LineEndStyle m_lineEnds;
 };
 
 } // namespace ruko
