@@ -98,14 +98,13 @@ void TstRecovery::roundTrip_data()
     RecoveryRecord odd = sample();
     odd.path = QStringLiteral("/tmp/a\\n b\nc\r/日本語.java");
     odd.encoding = TextEncoding::ShiftJis;
-    odd.lineEnd = QStringLiteral("\n");
-    odd.finalLineEnd = false;
+    odd.lineEnds = {LineEnd::Lf, false};
     // A lone surrogate, a lone CR, NUL: whatever the text box holds comes back.
     odd.text = QString(QChar(0xD800)) + QStringLiteral("a\rb") + QChar(0) + QStringLiteral("\n");
     odd.caret = odd.text.size();
     QTest::newRow("odd path and text, Shift-JIS, LF, no last end") << odd;
     RecoveryRecord big = sample();
-    big.lineEnd = QStringLiteral("\r");
+    big.lineEnds = {LineEnd::Cr, true};
     big.text = QString(300000, QChar(u'あ'));
     QTest::newRow("large, CR") << big;
 }
@@ -320,7 +319,8 @@ void TstRecovery::offerSeveral()
     RecoveryRecord second = sample();
     second.path = source;
     second.changed = first.changed.addSecs(60);
-    second.text = QStringLiteral("class Hello { int y; }\r\n");
+    second.text = QStringLiteral("class Hello {\r\nint y; }\r\n");
+    second.lineEnds = {LineEnd::Lf, false};
     RecoveryRecord third = sample();
     third.path.clear();
     third.changed = first.changed.addSecs(120);
@@ -351,7 +351,7 @@ void TstRecovery::offerSeveral()
     // The later ones were saved beside their file, or in the home folder, and named.
     const QString stamp2 = second.changed.toLocalTime().toString("yyyyMMdd-HHmmss");
     const QString beside = dir.filePath(QStringLiteral("Hello.recovered-%1.java").arg(stamp2));
-    QCOMPARE(readBytes(beside), QByteArray("class Hello { int y; }\r\n"));
+    QCOMPARE(readBytes(beside), QByteArray("class Hello {\nint y; }")); // in its file's style
     const QString stamp3 = third.changed.toLocalTime().toString("yyyyMMdd-HHmmss");
     const QString inHome = home + QStringLiteral("/無題.recovered-%1.java").arg(stamp3);
     QCOMPARE(readBytes(inHome), QStringLiteral("無題のテキスト\r\n").toUtf8());

@@ -313,6 +313,7 @@ void Form1::createRecoveryKeeper(const QString &folder)
             r.text = m_text1->text();
             r.path = m_state.fhave == 1 ? m_state.fpath : QString();
             r.encoding = m_document->encoding();
+            r.lineEnds = m_document->lineEnds();
             r.caret = m_text1->selStart();
             return r;
         },
@@ -350,13 +351,13 @@ void Form1::createStatusBar()
 
 void Form1::Form_Load(const QString &commandLine)
 {
-    const bool restored =
-        offerRecoveries(QFileInfo(m_keeper->filePath()).path(), QDir::homePath(), *m_msgBox,
-                        [this](const RecoveryRecord &r) {
-                            m_document->restoreEdits(r.text, r.path, r.encoding, r.caret);
-                            m_keeper->flushNow();
-                            return QFileInfo::exists(m_keeper->filePath());
-                        });
+    const bool restored = offerRecoveries(QFileInfo(m_keeper->filePath()).path(), QDir::homePath(),
+                                          *m_msgBox, [this](const RecoveryRecord &r) {
+                                              m_document->restoreEdits(r.text, r.path, r.encoding,
+                                                                       r.lineEnds, r.caret);
+                                              m_keeper->flushNow();
+                                              return QFileInfo::exists(m_keeper->filePath());
+                                          });
     // A restored text is the newer one of its file; any other file asks first.
     const QString argumentPath = commandLinePath(commandLine);
     if (!restored ||

@@ -97,7 +97,7 @@ QString uniqueRecoveredName(const QString &folder, const QString &name, const QD
 // Saves a restored text that cannot go into the editor; the file's name, or empty.
 QString saveBeside(const RecoveryRecord &r, const QString &home, QString *error)
 {
-    const QString fileText = editorTextToFileText(r.text);
+    const QString fileText = editorTextToFileText(r.text, r.lineEnds);
     QByteArray bytes;
     // A character the file's encoding cannot hold was typed: keep it rather than the encoding.
     if (!encodeStrict(fileText, r.encoding, &bytes))

@@ -67,12 +67,16 @@ QByteArray digest(QByteArrayView bytes)
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
 }
 
-const char *lineEndName(const QString &lineEnd)
+const char *lineEndName(LineEnd end)
 {
-    if (lineEnd == QLatin1String("\n"))
+    switch (end) {
+    case LineEnd::Lf:
         return "lf";
-    if (lineEnd == QLatin1String("\r"))
+    case LineEnd::Cr:
         return "cr";
+    case LineEnd::CrLf:
+        break;
+    }
     return "crlf";
 }
 
@@ -110,8 +114,8 @@ Field takeField(const QByteArray &bytes, qsizetype *at, QByteArrayView key, QByt
 bool operator==(const RecoveryRecord &a, const RecoveryRecord &b)
 {
     return a.pid == b.pid && a.changed == b.changed && a.path == b.path &&
-           a.encoding == b.encoding && a.lineEnd == b.lineEnd && a.finalLineEnd == b.finalLineEnd &&
-           a.caret == b.caret && a.text == b.text;
+           a.encoding == b.encoding && a.lineEnds == b.lineEnds && a.caret == b.caret &&
+           a.text == b.text;
 }
 
 QByteArray recoveryBytes(const RecoveryRecord &r)
@@ -122,8 +126,8 @@ QByteArray recoveryBytes(const RecoveryRecord &r)
     out += "path " + escaped(r.path) + '\n';
     out += QByteArray("encoding ") +
            (r.encoding == TextEncoding::ShiftJis ? "shift-jis" : "system") + '\n';
-    out += QByteArray("lineend ") + lineEndName(r.lineEnd) + '\n';
-    out += QByteArray("finalend ") + (r.finalLineEnd ? "yes" : "no") + '\n';
+    out += QByteArray("lineend ") + lineEndName(r.lineEnds.end) + '\n';
+    out += QByteArray("finalend ") + (r.lineEnds.finalLineEnd ? "yes" : "no") + '\n';
     out += "caret " + QByteArray::number(qMax<qint64>(0, r.caret)) + '\n';
     out += "text " + QByteArray::number(r.text.size()) + '\n';
     const qsizetype textAt = out.size();
@@ -172,12 +176,10 @@ RecoveryFault parseRecoveryBytes(const QByteArray &bytes, RecoveryRecord *record
             r.encoding = v == "shift-jis" ? TextEncoding::ShiftJis : TextEncoding::System;
         } else if (k == "lineend") {
             ok = v == "crlf" || v == "lf" || v == "cr";
-            r.lineEnd = v == "lf"   ? QStringLiteral("\n")
-                        : v == "cr" ? QStringLiteral("\r")
-                                    : QStringLiteral("\r\n");
+            r.lineEnds.end = v == "lf" ? LineEnd::Lf : v == "cr" ? LineEnd::Cr : LineEnd::CrLf;
         } else if (k == "finalend") {
             ok = v == "yes" || v == "no";
-            r.finalLineEnd = v == "yes";
+            r.lineEnds.finalLineEnd = v == "yes";
         } else if (k == "caret") {
             ok = parseNumber(v, &r.caret);
         } else {

@@ -16,8 +16,7 @@ struct RecoveryRecord
     QDateTime changed; // the last change, UTC
     QString path;      // the document's file; empty for a text without one
     TextEncoding encoding = TextEncoding::System;
-    QString lineEnd = QStringLiteral("\r\n"); // the file's line end: CR LF, LF or CR
-    bool finalLineEnd = true;                 // whether the file ends with one
+    LineEndStyle lineEnds; // how the file ends its lines
     qint64 caret = 0;
     QString text; // the editor's text, exactly
 };

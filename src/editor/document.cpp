@@ -305,11 +305,12 @@ void Document::openCommandLine(const QString &argument)
 }
 
 void Document::restoreEdits(const QString &text, const QString &path, TextEncoding encoding,
-                            qint64 caret)
+                            LineEndStyle lineEnds, qint64 caret)
 {
     m_text1.setText(text);
     m_text1.setModified(true);
     m_encoding = encoding;
+    m_lineEnds = lineEnds;
     m_state.fname = path;
     m_state.fpath = path;
     m_state.fhave = path.isEmpty() ? 0 : 1;

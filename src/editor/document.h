@@ -54,7 +54,7 @@ public:
     // A text kept from an editor that ended without saving it: in the editor as an
     // edited text of `path` (none when empty), so that 上書き保存 writes it there.
     void restoreEdits(const QString &text, const QString &path, TextEncoding encoding,
-                      qint64 caret);
+                      LineEndStyle lineEnds, qint64 caret);
 
     // When the text was edited since it was opened, saved or set to the template,
     // asks whether to save it first. True when the caller may replace the text:
