@@ -58,7 +58,10 @@ RecoveryKeeper::RecoveryKeeper(const QString &folder, std::function<RecoveryReco
 
 RecoveryKeeper::~RecoveryKeeper()
 {
-    // Whatever was handed over still reaches the disk; the file stays for the next start.
+    // An editor that ends in order leaves nothing behind, unless its session ended
+    // (then the file waits for the next start). A crash never gets here.
+    if (!m_frozen)
+        discard();
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
