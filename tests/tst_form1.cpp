@@ -10,6 +10,7 @@
 #include "fakes/support.h"
 #include "platform/compositionguard.h"
 #include "platform/qttextbox.h"
+#include "platform/sessionend.h"
 #include "platform/twips.h"
 #include "snippets/form3.h"
 
@@ -26,6 +27,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
+#include <csignal>
 
 using namespace ruko;
 using namespace ruko::test;
@@ -86,6 +88,8 @@ private slots:
     void recoveryAfterAnEditorDied();
     void recoveryGoesWithANormalClose_data();
     void recoveryGoesWithANormalClose();
+    void sessionEndWritesAtOnce();
+    void commandLineFileAfterTheQuestion();
 
 private:
     QTemporaryDir m_dir;
@@ -754,6 +758,73 @@ void TstForm1::recoveryGoesWithANormalClose()
     w.msg.answers = {answer};
     QCOMPARE(w.form->close(), !kept);
     QCOMPARE(filesIn(recovery).size(), kept ? 1 : 0);
+}
+
+void TstForm1::sessionEndWritesAtOnce()
+{
+    QTemporaryDir dir;
+    const QString recovery = dir.filePath(QStringLiteral("recovery"));
+    {
+        Window w(dir.path(), QString(), recovery);
+        // No pause would write for ten minutes: only the session's end can.
+        w.form->recoveryKeeper().setIntervals(600000, 600000);
+        w.form->show();
+        QTest::keyClicks(w.form->text1Box().widget(), QStringLiteral("abc"));
+        QCoreApplication::processEvents();
+        QCOMPARE(filesIn(recovery), QStringList());
+        bool ended = false;
+        watchSessionEnd([&] {
+            w.form->endSession();
+            ended = true;
+        });
+        ::raise(SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        watchSessionEnd([] {});
+        RecoveryRecord record;
+        QVERIFY(recoveryHolds(*w.form, &record));
+        QCOMPARE(record.text, QStringLiteral("abc"));
+        QVERIFY(w.msg.shown.isEmpty());
+    }
+    // Kept for the next start, which offers it.
+    QCOMPARE(filesIn(recovery).size(), 1);
+    Window next(dir.path(), QString(), recovery);
+    QCOMPARE(next.msg.offered.size(), 1);
+    QCOMPARE(next.form->text1().text(), QStringLiteral("abc"));
+}
+
+void TstForm1::commandLineFileAfterTheQuestion()
+{
+    QTemporaryDir dir;
+    const QString recovery = dir.filePath(QStringLiteral("recovery"));
+    const QString file = dir.filePath(QStringLiteral("Hello.java"));
+    const QString other = dir.filePath(QStringLiteral("Other.java"));
+    writeBytes(file, "class Hello {}\r\n");
+    writeBytes(other, "class Other {}\r\n");
+    auto leave = [&] {
+        RecoveryRecord r;
+        r.pid = 1;
+        r.changed = QDateTime::currentDateTimeUtc();
+        r.path = file;
+        r.text = QStringLiteral("class Hello { int kept; }\r\n");
+        QString error;
+        QVERIFY(makePrivateFolder(recovery));
+        QVERIFY(writeRecoveryFile(recovery + QStringLiteral("/1-x.recovery"), r, &error));
+    };
+    // The restored text is the newer one of the file named: it stays.
+    leave();
+    {
+        Window w(dir.path(), QStringLiteral("\"%1\"").arg(file), recovery);
+        QCOMPARE(w.form->text1().text(), QStringLiteral("class Hello { int kept; }\r\n"));
+        QCOMPARE(w.msg.shown.size(), 1);
+    }
+    // Another file: asked whether to save the restored text first (No), then opened.
+    leave();
+    Window w(dir.path(), QStringLiteral("\"%1\"").arg(other), recovery,
+             [](ScriptedMsgBox &msg) { msg.answers = {MsgAnswer::No}; });
+    QCOMPARE(w.msg.shown.size(), 2);
+    QCOMPARE(w.msg.shown.at(1).title, QStringLiteral("Ruko Java －　警告"));
+    QCOMPARE(w.form->text1().text(), QStringLiteral("class Other {}\r\n"));
+    QCOMPARE(readBytes(file), QByteArray("class Hello {}\r\n"));
 }
 
 QTEST_MAIN(TstForm1)
