@@ -158,6 +158,12 @@ private slots:
     void endedAndStartedAgain_data();
     void endedAndStartedAgain();
     void twoEditorsKeepTheirOwn();
+    void cleanupTestCase();
+
+private:
+    // An X server resets when its last client leaves, and a client that connects in
+    // that moment is refused: this one stays connected throughout.
+    QProcess m_holdDisplay;
 };
 
 void TstRecoveryE2e::initTestCase()
@@ -167,6 +173,14 @@ void TstRecoveryE2e::initTestCase()
         qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("Needs xdotool, xprop and an X display.");
     QVERIFY(QFileInfo(QStringLiteral(RUKO_BUILD_DIR "/rukojava")).isExecutable());
+    m_holdDisplay.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-spy")});
+    QVERIFY(m_holdDisplay.waitForStarted(30000));
+}
+
+void TstRecoveryE2e::cleanupTestCase()
+{
+    m_holdDisplay.kill();
+    m_holdDisplay.waitForFinished(30000);
 }
 
 void TstRecoveryE2e::endedAndStartedAgain_data()
