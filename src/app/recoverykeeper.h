@@ -16,13 +16,14 @@ namespace ruko {
 // else ~/.local/state/rukojava/recovery.
 QString defaultRecoveryFolder();
 
-// Creates the folder (and its parents) for the user alone.
+// Creates the folder (its parents as any folder) and makes it the user's alone.
 bool makePrivateFolder(const QString &folder);
 
 // Keeps this editor's recovery file: written a moment after the last change (and
 // at most `longest` after the first of a run of changes), removed once the text
-// has no unsaved edits or the keeper ends. The text is taken on the caller's thread; encoding,
-// writing and syncing run on a thread of their own, so typing never waits for the disk.
+// has no unsaved edits, and when the keeper ends unless its session ended. The text
+// is taken on the caller's thread; encoding, writing and syncing run on a thread of
+// their own, so typing never waits for the disk.
 class RecoveryKeeper : public QObject
 {
     Q_OBJECT
