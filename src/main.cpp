@@ -23,7 +23,9 @@ int main(int argc, char *argv[])
         QCoreApplication::exit(0);
     });
     auto *splash = new ruko::frmSplash;
-    QObject::connect(splash, &ruko::frmSplash::closed, [&form1, &options] {
+    QObject::connect(splash, &ruko::frmSplash::closed, [&form1, &options, splash] {
+        // Out of the way of a question the main window may ask as it opens.
+        splash->hide();
         form1 = new ruko::Form1(options);
         form1->setAttribute(Qt::WA_DeleteOnClose);
         form1->show();
