@@ -1,5 +1,6 @@
 // Side-by-side timings of typing, opening and saving in a large document against
 // a small one or against the bare operation underneath. Prints "name: ratio".
+#include "app/recoverykeeper.h"
 #include "app/statusbar1.h"
 #include "compile/fullwidthscan.h"
 #include "compile/javaviewscan.h"
@@ -365,6 +366,43 @@ void findAndReplace(const QString &text, const QString &folder)
     std::printf("replace_all_10mb_over_save: %.2f\n", median(replaces) / median(saves));
     std::printf("  (save %.1f ms, find %.1f ms, replace all %.1f ms)\n", median(saves),
                 median(finds), median(replaces));
+}
+
+// Typing while the recovery file is written: each key right after a write of the
+// whole 10 MB text has been handed to the keeper's thread, against the same key in
+// an editor that keeps no file. Also what the one step on the typing thread (taking
+// the text from the box, at most once a second) costs against one key.
+void recoveryWhileTyping(const QString &big, const QString &folder)
+{
+    Editor kept, plain;
+    kept.box.setText(big);
+    plain.box.setText(big);
+    RecoveryKeeper keeper(
+        folder,
+        [&] {
+            RecoveryRecord r;
+            r.text = kept.box.text();
+            return r;
+        },
+        [] { return true; });
+    keeper.setIntervals(0, 0);
+    std::vector<double> keptCosts, plainCosts, snapshots;
+    for (int r = 0; r < 21; ++r) {
+        snapshots.push_back(timeMs([&] { keeper.flushNow(); }));
+        keeper.textChanged();
+        QCoreApplication::processEvents(); // the pause has come: the write starts now
+        keptCosts.push_back(keyCosts(kept, kept.box.length(), Qt::Key_A, QString(), 1).front());
+        plainCosts.push_back(keyCosts(plain, plain.box.length(), Qt::Key_A, QString(), 1).front());
+    }
+    std::vector<double> copies;
+    for (int r = 0; r < 7; ++r)
+        copies.push_back(timeMs([&] { (void)kept.box.text(); }));
+    std::printf("key_10mb_recovery_writing_over_not_kept: %.2f\n",
+                median(keptCosts) / median(plainCosts));
+    std::printf("recovery_text_taken_10mb_over_key: %.1f\n", median(copies) / median(plainCosts));
+    std::printf("  (key %.2f ms, with a write under way %.2f ms; text taken %.1f ms; a whole "
+                "write of 10 MB, waited for %.1f ms)\n",
+                median(plainCosts), median(keptCosts), median(copies), median(snapshots));
     std::fflush(stdout);
 }
 
@@ -379,6 +417,11 @@ int main(int argc, char *argv[])
         return 0;
     }
     QTemporaryDir dir;
+    // `rukojava-bench recovery`: that part alone.
+    if (argc > 1 && QByteArray(argv[1]) == "recovery") {
+        recoveryWhileTyping(javaText(10 * 1024 * 1024), dir.filePath("recovery"));
+        return 0;
+    }
     // First, while the process is still small, so that its peak memory shows.
     const double randomMs = openRandomFileMs(dir.path());
     const QString big = javaText(10 * 1024 * 1024);
@@ -470,6 +513,7 @@ int main(int argc, char *argv[])
                     median(ours) / median(bareEnds));
         std::fflush(stdout);
     }
+    recoveryWhileTyping(big, dir.filePath("recovery"));
 
     const QString path = dir.filePath("Big.java");
     {

@@ -1,8 +1,10 @@
 #include "app/application.h"
 #include "app/form1.h"
 #include "app/splash.h"
+#include "platform/sessionend.h"
 
 #include <QApplication>
+#include <QPointer>
 
 int main(int argc, char *argv[])
 {
@@ -13,9 +15,17 @@ int main(int argc, char *argv[])
     ruko::Form1Options options;
     options.commandLine = args.size() > 1 ? args.at(1) : QString();
 
-    ruko::Form1 *form1 = nullptr;
+    QPointer<ruko::Form1> form1;
+    // A logout ends the program without a question; the edits wait for the next start.
+    ruko::watchSessionEnd([&form1] {
+        if (form1)
+            form1->endSession();
+        QCoreApplication::exit(0);
+    });
     auto *splash = new ruko::frmSplash;
-    QObject::connect(splash, &ruko::frmSplash::closed, [&form1, &options] {
+    QObject::connect(splash, &ruko::frmSplash::closed, [&form1, &options, splash] {
+        // Out of the way of a question the main window may ask as it opens.
+        splash->hide();
         form1 = new ruko::Form1(options);
         form1->setAttribute(Qt::WA_DeleteOnClose);
         form1->show();

@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/form1.h"
 #include "app/layout.h"
+#include "app/recoverykeeper.h"
 #include "app/splash.h"
 #include "app/statusbar1.h"
 #include "compile/form4.h"
@@ -10,6 +11,7 @@
 #include "platform/codemarks.h"
 #include "platform/compositionguard.h"
 #include "platform/qttextbox.h"
+#include "platform/sessionend.h"
 #include "platform/twips.h"
 #include "snippets/form3.h"
 
@@ -26,6 +28,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <QtTest>
+#include <csignal>
 
 using namespace ruko;
 using namespace ruko::test;
@@ -85,6 +88,12 @@ private slots:
     void cancelledCompositionResetsTheInputMethod_data();
     void cancelledCompositionResetsTheInputMethod();
     void splash();
+    void recoveryAfterAnEditorDied_data();
+    void recoveryAfterAnEditorDied();
+    void recoveryGoesWithANormalClose_data();
+    void recoveryGoesWithANormalClose();
+    void sessionEndWritesAtOnce();
+    void commandLineFileAfterTheQuestion();
 
 private:
     QTemporaryDir m_dir;
@@ -689,6 +698,186 @@ void TstForm1::splash()
     QSignalSpy timedClosed(timed, &frmSplash::closed);
     timed->show();
     QVERIFY(timedClosed.wait(5000));
+}
+
+namespace {
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+// Waits until the editor's recovery file holds what its text box holds.
+bool recoveryHolds(Form1 &form, RecoveryRecord *record)
+{
+    QString error;
+    return readRecoveryFile(form.recoveryKeeper().filePath(), record, &error) ==
+               RecoveryFault::None &&
+           record->text == form.text1().text();
+}
+
+} // namespace
+
+void TstForm1::recoveryAfterAnEditorDied_data()
+{
+    QTest::addColumn<bool>("withFile");
+    QTest::addColumn<bool>("restore");
+    QTest::newRow("file, 復元 then 上書き保存") << true << true;
+    QTest::newRow("new text, 復元 then 上書き保存") << false << true;
+    QTest::newRow("file, 破棄") << true << false;
+}
+
+void TstForm1::recoveryAfterAnEditorDied()
+{
+    QFETCH(bool, withFile);
+    QFETCH(bool, restore);
+    QTemporaryDir dir;
+    const QString recovery = dir.filePath(QStringLiteral("recovery"));
+    const QString file = dir.filePath(QStringLiteral("Hello.java"));
+    writeBytes(file, "class Hello {\n}\n"); // LF: kept as such
+    RecoveryRecord kept;
+    {
+        Window first(dir.path(), withFile ? QStringLiteral("\"%1\"").arg(file) : QString(),
+                     recovery);
+        first.form->show();
+        QWidget *box = first.form->text1Box().widget();
+        QTest::keyClicks(box, QStringLiteral("int x;"));
+        sendInputMethod(box, QStringLiteral("か")); // a preedit is no text yet
+        QTRY_VERIFY_WITH_TIMEOUT(recoveryHolds(*first.form, &kept), 30000);
+        QCOMPARE(kept.text.contains(QStringLiteral("か")), false);
+        sendInputMethod(box, QString(), QStringLiteral("漢字"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            recoveryHolds(*first.form, &kept) && kept.text.contains(QStringLiteral("漢字")), 30000);
+        QCOMPARE(kept.path, withFile ? file : QString());
+        QCOMPARE(kept.lineEnds.end, withFile ? LineEnd::Lf : LineEnd::CrLf);
+        QCOMPARE(readBytes(file), QByteArray("class Hello {\n}\n"));
+        // What an editor killed now would leave behind.
+        QVERIFY(QFile::copy(first.form->recoveryKeeper().filePath(),
+                            recovery + QStringLiteral("/1-died.recovery")));
+    }
+    QCOMPARE(filesIn(recovery), QStringList{QStringLiteral("1-died.recovery")});
+
+    Window second(dir.path(), QString(), recovery, [restore](ScriptedMsgBox &msg) {
+        msg.choices = {restore ? 0 : 1};
+        msg.answers = {MsgAnswer::Yes}; // 破棄 asks once more
+    });
+    QCOMPARE(second.msg.offered.size(), 1);
+    QCOMPARE(second.msg.offered.first().second, 0); // 復元 is the default
+    QCOMPARE(second.msg.shown.first().title, QStringLiteral("復元の確認"));
+    QVERIFY(second.msg.shown.first().text.contains(withFile ? QStringLiteral("ファイル：Hello.java")
+                                                            : QStringLiteral("ファイル：無題")));
+    if (!restore) {
+        QCOMPARE(second.msg.shown.size(), 2);
+        QCOMPARE(second.form->text1().text(), QString());
+        QCOMPARE(second.form->state().dirty, kFalse);
+        QCOMPARE(filesIn(recovery), QStringList());
+        return;
+    }
+    QCOMPARE(second.form->text1().text(), kept.text);
+    QCOMPARE(second.form->state().dirty, kTrue);
+    QVERIFY(second.form->text1().isModified());
+    QCOMPARE(second.form->state().fpath, withFile ? file : QString());
+    QCOMPARE(second.form->state().fhave, withFile ? 1 : 0);
+    // This editor keeps the text now; the dead one's file is gone.
+    QCOMPARE(filesIn(recovery),
+             QStringList{QFileInfo(second.form->recoveryKeeper().filePath()).fileName()});
+    const QString target = withFile ? file : dir.filePath(QStringLiteral("New.java"));
+    second.dialogs.fileAnswers = {target};
+    second.form->action(QStringLiteral("ffsave"))->trigger();
+    QCOMPARE(readBytes(target), withFile ? QStringLiteral("int x;漢字class Hello {\n}\n").toUtf8()
+                                         : QStringLiteral("int x;漢字\r\n").toUtf8());
+    QTRY_COMPARE_WITH_TIMEOUT(filesIn(recovery), QStringList(), 30000);
+}
+
+void TstForm1::recoveryGoesWithANormalClose_data()
+{
+    QTest::addColumn<MsgAnswer>("answer");
+    QTest::addColumn<bool>("kept");
+    QTest::newRow("No") << MsgAnswer::No << false;
+    QTest::newRow("Cancel: the editor stays") << MsgAnswer::Cancel << true;
+}
+
+void TstForm1::recoveryGoesWithANormalClose()
+{
+    QFETCH(MsgAnswer, answer);
+    QFETCH(bool, kept);
+    QTemporaryDir dir;
+    const QString recovery = dir.filePath(QStringLiteral("recovery"));
+    Window w(dir.path(), QString(), recovery);
+    w.form->show();
+    QTest::keyClicks(w.form->text1Box().widget(), QStringLiteral("abc"));
+    RecoveryRecord record;
+    QTRY_VERIFY_WITH_TIMEOUT(recoveryHolds(*w.form, &record), 30000);
+    w.msg.answers = {answer};
+    QCOMPARE(w.form->close(), !kept);
+    QCOMPARE(filesIn(recovery).size(), kept ? 1 : 0);
+}
+
+void TstForm1::sessionEndWritesAtOnce()
+{
+    QTemporaryDir dir;
+    const QString recovery = dir.filePath(QStringLiteral("recovery"));
+    {
+        Window w(dir.path(), QString(), recovery);
+        // No pause would write for ten minutes: only the session's end can.
+        w.form->recoveryKeeper().setIntervals(600000, 600000);
+        w.form->show();
+        QTest::keyClicks(w.form->text1Box().widget(), QStringLiteral("abc"));
+        QCoreApplication::processEvents();
+        QCOMPARE(filesIn(recovery), QStringList());
+        bool ended = false;
+        watchSessionEnd([&] {
+            w.form->endSession();
+            ended = true;
+        });
+        ::raise(SIGTERM);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        watchSessionEnd([] {});
+        RecoveryRecord record;
+        QVERIFY(recoveryHolds(*w.form, &record));
+        QCOMPARE(record.text, QStringLiteral("abc"));
+        QVERIFY(w.msg.shown.isEmpty());
+    }
+    // Kept for the next start, which offers it.
+    QCOMPARE(filesIn(recovery).size(), 1);
+    Window next(dir.path(), QString(), recovery);
+    QCOMPARE(next.msg.offered.size(), 1);
+    QCOMPARE(next.form->text1().text(), QStringLiteral("abc"));
+}
+
+void TstForm1::commandLineFileAfterTheQuestion()
+{
+    QTemporaryDir dir;
+    const QString recovery = dir.filePath(QStringLiteral("recovery"));
+    const QString file = dir.filePath(QStringLiteral("Hello.java"));
+    const QString other = dir.filePath(QStringLiteral("Other.java"));
+    writeBytes(file, "class Hello {}\r\n");
+    writeBytes(other, "class Other {}\r\n");
+    auto leave = [&] {
+        RecoveryRecord r;
+        r.pid = 1;
+        r.changed = QDateTime::currentDateTimeUtc();
+        r.path = file;
+        r.text = QStringLiteral("class Hello { int kept; }\r\n");
+        QString error;
+        QVERIFY(makePrivateFolder(recovery));
+        QVERIFY(writeRecoveryFile(recovery + QStringLiteral("/1-x.recovery"), r, &error));
+    };
+    // The restored text is the newer one of the file named: it stays.
+    leave();
+    {
+        Window w(dir.path(), QStringLiteral("\"%1\"").arg(file), recovery);
+        QCOMPARE(w.form->text1().text(), QStringLiteral("class Hello { int kept; }\r\n"));
+        QCOMPARE(w.msg.shown.size(), 1);
+    }
+    // Another file: asked whether to save the restored text first (No), then opened.
+    leave();
+    Window w(dir.path(), QStringLiteral("\"%1\"").arg(other), recovery,
+             [](ScriptedMsgBox &msg) { msg.answers = {MsgAnswer::No}; });
+    QCOMPARE(w.msg.shown.size(), 2);
+    QCOMPARE(w.msg.shown.at(1).title, QStringLiteral("Ruko Java －　警告"));
+    QCOMPARE(w.form->text1().text(), QStringLiteral("class Other {}\r\n"));
+    QCOMPARE(readBytes(file), QByteArray("class Hello {}\r\n"));
 }
 
 QTEST_MAIN(TstForm1)

@@ -20,6 +20,8 @@
 #include "platform/qtprintersurface.h"
 #include "platform/qttextbox.h"
 #include "platform/twips.h"
+#include "recoverykeeper.h"
+#include "recoveryoffer.h"
 #include "settings/settingsstore.h"
 #include "snippets/form2.h"
 #include "snippets/form3.h"
@@ -28,6 +30,8 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -136,6 +140,10 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     createToolbar();
     createStatusBar();
     createJavaBuild();
+    createRecoveryKeeper(!options.recoveryDir.isEmpty() ? options.recoveryDir
+                         : options.settingsDir.isEmpty()
+                             ? defaultRecoveryFolder()
+                             : m_settingsDir + QStringLiteral("/recovery"));
 
     m_text1->widget()->setReservedShortcuts(
         {action(QStringLiteral("comp"))->shortcut(), action(QStringLiteral("exit"))->shortcut()});
@@ -327,6 +335,32 @@ void Form1::createJavaBuild()
     action(QStringLiteral("jikko"))->setEnabled(true);
 }
 
+void Form1::createRecoveryKeeper(const QString &folder)
+{
+    m_keeper = std::make_unique<RecoveryKeeper>(
+        folder,
+        [this] {
+            RecoveryRecord r;
+            r.text = m_text1->text();
+            r.path = m_state.fhave == 1 ? m_state.fpath : QString();
+            r.encoding = m_document->encoding();
+            r.lineEnds = m_document->lineEnds();
+            r.caret = m_text1->selStart();
+            return r;
+        },
+        [this] { return m_text1->isModified(); });
+    connect(m_text1->widget()->document(), &QTextDocument::modificationChanged, m_keeper.get(),
+            [this](bool modified) {
+                if (!modified)
+                    m_keeper->editsSettled();
+            });
+}
+
+void Form1::endSession()
+{
+    m_keeper->endSession();
+}
+
 void Form1::compile()
 {
     // A full-width space or a curly quote in code is the commonest reason a
@@ -348,7 +382,19 @@ void Form1::createStatusBar()
 
 void Form1::Form_Load(const QString &commandLine)
 {
-    m_document->openCommandLine(commandLine);
+    const bool restored = offerRecoveries(QFileInfo(m_keeper->filePath()).path(), QDir::homePath(),
+                                          *m_msgBox, [this](const RecoveryRecord &r) {
+                                              m_document->restoreEdits(r.text, r.path, r.encoding,
+                                                                       r.lineEnds, r.caret);
+                                              m_keeper->flushNow();
+                                              return QFileInfo::exists(m_keeper->filePath());
+                                          });
+    // A restored text is the newer one of its file; any other file asks first.
+    const QString argumentPath = commandLinePath(commandLine);
+    if (!restored ||
+        (!commandLine.isEmpty() && QFileInfo(argumentPath) != QFileInfo(m_state.fpath) &&
+         m_document->askToSaveEdits()))
+        m_document->openCommandLine(commandLine);
     m_statusBar->setPanelText(3, QString());
     readsettings();
     m_build->askAboutJdk();
@@ -605,6 +651,8 @@ void Form1::Text1_Change()
         return;
     }
     autoIndentChange(m_state, *m_text1);
+    if (m_keeper)
+        m_keeper->textChanged();
 }
 
 void Form1::fprin_Click()
@@ -639,6 +687,8 @@ void Form1::closeEvent(QCloseEvent *event)
     // What this editor started ends with it: the consoles, and the applets in them.
     m_build->cancelWaitingStart();
     m_link->closeConsoles(*m_starter);
+    // The question was answered: what was not saved was let go.
+    m_keeper->discard();
     event->accept();
 }
 

@@ -26,6 +26,7 @@ class PrinterSurface;
 class ProgramStarter;
 class QtDialogBackend;
 class QtTextBox;
+class RecoveryKeeper;
 class Registry;
 class SettingsStore;
 class StatusBar1;
@@ -43,6 +44,9 @@ struct Form1Options
     PrinterSurface *printer = nullptr; // null: the printer chosen in Qt's printer dialog
     QString commandLine;               // the first program argument, or empty
     QString settingsDir;               // where st.dat and jav.bat live; empty: the default
+    // Where recovery files live; empty: "recovery" in a given settingsDir, else the
+    // user's state folder.
+    QString recoveryDir;
 };
 
 class Form1 : public QMainWindow, private SettingsTarget
@@ -76,6 +80,10 @@ public:
     void dandan();
 
     QString settingsFolder() const { return m_settingsDir; }
+    // This editor's recovery file, and the end of a session (a logout): the file is
+    // written at once and kept for the next start.
+    RecoveryKeeper &recoveryKeeper() { return *m_keeper; }
+    void endSession();
     // The values st.dat would receive now.
     SettingsValues currentSettings() const;
 
@@ -106,6 +114,7 @@ private:
     void createToolbar();
     void createStatusBar();
     void createJavaBuild();
+    void createRecoveryKeeper(const QString &folder);
     void Form_Load(const QString &commandLine);
     void Form_Resize();
     void Text1_KeyPress(qint16 keyAscii);
@@ -133,6 +142,7 @@ private:
     std::unique_ptr<ConsoleLink> m_link;
     std::unique_ptr<Editing> m_editing;
     QString m_caption; // the caption without the mark of unsaved edits
+    std::unique_ptr<RecoveryKeeper> m_keeper;
     QHash<QString, QAction *> m_actions;
     QWidget *m_inner = nullptr;
     QToolBar *m_toolbar = nullptr;

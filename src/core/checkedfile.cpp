@@ -32,11 +32,17 @@ bool syncToDisk(QSaveFile &file, QString *error)
 
 } // namespace
 
-bool writeFileChecked(const QString &path, const QByteArray &bytes, QString *error)
+bool writeFileChecked(const QString &path, const QByteArray &bytes, QString *error,
+                      QFileDevice::Permissions permissions)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
         *error = file.errorString();
+        return false;
+    }
+    if (permissions && !file.setPermissions(permissions)) {
+        *error = file.errorString();
+        file.cancelWriting();
         return false;
     }
     const bool written = file.write(bytes) == bytes.size() && file.flush() &&

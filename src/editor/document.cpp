@@ -343,4 +343,20 @@ void Document::openCommandLine(const QString &argument)
     loaddoc();
 }
 
+void Document::restoreEdits(const QString &text, const QString &path, TextEncoding encoding,
+                            LineEndStyle lineEnds, qint64 caret)
+{
+    m_text1.setText(text);
+    m_text1.setModified(true);
+    m_encoding = encoding;
+    m_lineEnds = lineEnds;
+    m_state.fname = path;
+    m_state.fpath = path;
+    m_state.fhave = path.isEmpty() ? 0 : 1;
+    if (!path.isEmpty())
+        m_setCaption(captionFor(path));
+    m_text1.setSelStart(qBound<qint64>(0, caret, m_text1.length()));
+    m_state.dirty = kTrue;
+}
+
 } // namespace ruko

@@ -59,6 +59,10 @@ public:
     enum class Opened { Yes, Missing, Kept };
     Opened openFile(const QString &path);
     void openCommandLine(const QString &argument);
+    // A text kept from an editor that ended without saving it: in the editor as an
+    // edited text of `path` (none when empty), so that 上書き保存 writes it there.
+    void restoreEdits(const QString &text, const QString &path, TextEncoding encoding,
+                      LineEndStyle lineEnds, qint64 caret);
 
     // When the text was edited since it was opened, saved or set to the template,
     // asks whether to save it first. True when the caller may replace the text:

@@ -1,15 +1,14 @@
 #include "qtmsgbox.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace ruko {
 
-MsgAnswer QtMsgBox::show(const QString &text, MsgButtons buttons, MsgIcon icon,
-                         const QString &title)
+namespace {
+
+void setIcon(QMessageBox &box, MsgIcon icon)
 {
-    QMessageBox box(m_parent);
-    box.setWindowTitle(title);
-    box.setText(text);
     switch (icon) {
     case MsgIcon::None:
         box.setIcon(QMessageBox::NoIcon);
@@ -27,6 +26,34 @@ MsgAnswer QtMsgBox::show(const QString &text, MsgButtons buttons, MsgIcon icon,
         box.setIcon(QMessageBox::Information);
         break;
     }
+}
+
+} // namespace
+
+int QtMsgBox::choose(const QString &text, const QStringList &buttons, int defaultButton,
+                     MsgIcon icon, const QString &title)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    setIcon(box, icon);
+    QList<QAbstractButton *> added;
+    for (const QString &caption : buttons)
+        added.append(box.addButton(caption, added.isEmpty() ? QMessageBox::AcceptRole
+                                                            : QMessageBox::ActionRole));
+    if (defaultButton >= 0 && defaultButton < added.size())
+        box.setDefaultButton(qobject_cast<QPushButton *>(added.at(defaultButton)));
+    box.exec();
+    return int(added.indexOf(box.clickedButton()));
+}
+
+MsgAnswer QtMsgBox::show(const QString &text, MsgButtons buttons, MsgIcon icon,
+                         const QString &title)
+{
+    QMessageBox box(m_parent);
+    box.setWindowTitle(title);
+    box.setText(text);
+    setIcon(box, icon);
     switch (buttons) {
     case MsgButtons::Ok:
         box.setStandardButtons(QMessageBox::Ok);

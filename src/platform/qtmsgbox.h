@@ -14,6 +14,8 @@ public:
     void setParent(QWidget *parent) { m_parent = parent; }
     MsgAnswer show(const QString &text, MsgButtons buttons, MsgIcon icon,
                    const QString &title) override;
+    int choose(const QString &text, const QStringList &buttons, int defaultButton, MsgIcon icon,
+               const QString &title) override;
 
 private:
     QPointer<QWidget> m_parent;

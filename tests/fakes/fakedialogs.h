@@ -75,6 +75,22 @@ public:
     };
     std::deque<MsgAnswer> answers;
     QList<Shown> shown;
+    // For questions with buttons of their own: the indexes to answer, and the
+    // buttons each question offered with its default (the default when it runs out).
+    std::deque<int> choices;
+    QList<QPair<QStringList, int>> offered;
+
+    int choose(const QString &text, const QStringList &buttons, int defaultButton, MsgIcon icon,
+               const QString &title) override
+    {
+        shown.append({text, MsgButtons::Ok, icon, title});
+        offered.append({buttons, defaultButton});
+        if (choices.empty())
+            return defaultButton;
+        const int c = choices.front();
+        choices.pop_front();
+        return c;
+    }
 
     MsgAnswer show(const QString &text, MsgButtons buttons, MsgIcon icon,
                    const QString &title) override

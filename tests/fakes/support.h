@@ -5,7 +5,9 @@
 #include "fakeprinter.h"
 
 #include <QFile>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace ruko::test {
@@ -29,15 +31,23 @@ struct Window
     ScriptedDialogs dialogs;
     ScriptedMsgBox msg;
     FakePrinterSurface printer;
+    // A folder of its own unless one is given: no window offers another's edits.
+    QTemporaryDir ownRecovery;
     std::unique_ptr<Form1> form;
-    explicit Window(const QString &settingsDir, const QString &commandLine = QString())
+    explicit Window(const QString &settingsDir, const QString &commandLine = QString(),
+                    const QString &recoveryDir = QString(),
+                    const std::function<void(ScriptedMsgBox &)> &scriptFirst = {})
     {
+        // The question at start comes while the window is made.
+        if (scriptFirst)
+            scriptFirst(msg);
         Form1Options options;
         options.dialogs = &dialogs;
         options.msgBox = &msg;
         options.printer = &printer;
         options.settingsDir = settingsDir;
         options.commandLine = commandLine;
+        options.recoveryDir = recoveryDir.isEmpty() ? ownRecovery.path() : recoveryDir;
         form = std::make_unique<Form1>(options);
     }
 };
