@@ -495,6 +495,17 @@ void TstEditing::viewSwitchesAreStoredBesideStDat()
     QVERIFY(w.form->action(QStringLiteral("viewColours"))->isChecked());
     QVERIFY(!w.form->action(QStringLiteral("viewLineNumbers"))->isChecked());
     QVERIFY(w.form->action(QStringLiteral("viewFullWidthSpace"))->isChecked());
+    // The text box shows what the switches say, from the start and on every toggle.
+    QtTextBox &box = w.form->text1Box();
+    const int withoutNumbers = box.widget()->viewport()->x();
+    QVERIFY(box.syntaxColours());
+    QVERIFY(box.fullWidthSpaceMarks());
+    w.form->action(QStringLiteral("viewLineNumbers"))->toggle();
+    QVERIFY(box.widget()->viewport()->x() > withoutNumbers);
+    w.form->action(QStringLiteral("viewColours"))->toggle();
+    QVERIFY(!box.syntaxColours());
+    w.form->action(QStringLiteral("viewFullWidthSpace"))->toggle();
+    QVERIFY(!box.fullWidthSpaceMarks());
     QVERIFY(QFile::exists(viewSettingsFilePath(dir.path())));
     // st.dat holds its records and nothing else: 51 lines without tool folders.
     const QByteArray stdat = readBytes(dir.filePath("st.dat"));

@@ -45,9 +45,11 @@ public:
     }
 
     bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
-               const QProcessEnvironment &environment, QString *error) override
+               const QProcessEnvironment &environment, QString *error,
+               qint64 *processId = nullptr) override
     {
-        if (!RecordingStarter::start(program, arguments, workingFolder, environment, error))
+        if (!RecordingStarter::start(program, arguments, workingFolder, environment, error,
+                                     processId))
             return false;
         auto child = std::make_unique<QProcess>();
         child->setProgram(program);

@@ -107,19 +107,29 @@ void Editing::addViewMenu(QMenu *sett, const AddAction &add)
 {
     QMenu *view = sett->addMenu(QStringLiteral("表示"));
     view->setObjectName(QStringLiteral("viewMenu"));
-    const std::pair<const char *, std::pair<QString, bool ViewSettings::*>> switches[] = {
-        {"viewColours", {QStringLiteral("色分け"), &ViewSettings::colours}},
-        {"viewLineNumbers", {QStringLiteral("行番号"), &ViewSettings::lineNumbers}},
-        {"viewFullWidthSpace",
-         {QStringLiteral("全角スペースを表示"), &ViewSettings::fullWidthSpace}},
+    struct Switch
+    {
+        const char *name;
+        QString caption;
+        bool ViewSettings::*field;
+        void (QtTextBox::*apply)(bool);
     };
-    for (const auto &[name, entry] : switches) {
-        const auto field = entry.second;
-        QAction *act = add(view, QString::fromLatin1(name), entry.first);
+    const Switch switches[] = {
+        {"viewColours", QStringLiteral("色分け"), &ViewSettings::colours,
+         &QtTextBox::setSyntaxColours},
+        {"viewLineNumbers", QStringLiteral("行番号"), &ViewSettings::lineNumbers,
+         &QtTextBox::setLineNumbersVisible},
+        {"viewFullWidthSpace", QStringLiteral("全角スペースを表示"), &ViewSettings::fullWidthSpace,
+         &QtTextBox::setFullWidthSpaceMarks},
+    };
+    for (const Switch &s : switches) {
+        QAction *act = add(view, QString::fromLatin1(s.name), s.caption);
         act->setCheckable(true);
-        act->setChecked(m_view.*field);
-        connect(act, &QAction::toggled, this, [this, field](bool on) {
-            m_view.*field = on;
+        act->setChecked(m_view.*s.field);
+        (m_box.*s.apply)(m_view.*s.field);
+        connect(act, &QAction::toggled, this, [this, s](bool on) {
+            m_view.*s.field = on;
+            (m_box.*s.apply)(on);
             storeView();
         });
     }

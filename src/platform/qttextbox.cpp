@@ -2,9 +2,9 @@
 
 #include "codemarks.h"
 #include "colors.h"
-#include "syntaxcolours.h"
 #include "linenumberarea.h"
 #include "sourcescanner.h"
+#include "syntaxcolours.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -672,6 +672,11 @@ void QtTextBox::setLineNumbersVisible(bool on)
 void QtTextBox::setFullWidthSpaceMarks(bool on)
 {
     m_marks->setSpaceMarks(on);
+}
+
+bool QtTextBox::fullWidthSpaceMarks() const
+{
+    return m_marks->spaceMarks();
 }
 
 void QtTextBox::setSourceScanner(std::shared_ptr<SourceScanner> scanner)

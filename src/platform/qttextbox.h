@@ -123,6 +123,7 @@ public:
     // scanner reports. All on by default; marks beyond brackets and spaces need a scanner.
     void setLineNumbersVisible(bool on);
     void setFullWidthSpaceMarks(bool on);
+    bool fullWidthSpaceMarks() const;
     void setSourceScanner(std::shared_ptr<SourceScanner> scanner);
     LineNumberArea *lineNumbers() const { return m_lineNumbers; }
     CodeMarks *codeMarks() const { return m_marks; }

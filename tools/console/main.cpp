@@ -1,5 +1,6 @@
 #include "consolewindow.h"
 #include "editorlinkclient.h"
+#include "platform/sessionend.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -14,6 +15,12 @@ int main(int argc, char *argv[])
     }
     rukoconsole::ConsoleWindow window;
     window.editorLink()->connectFromEnvironment(QProcessEnvironment::systemEnvironment());
+    // Ended by a signal (the editor ending a console it started, a logout), the
+    // console closes as from its close box, so that the program it runs ends too.
+    ruko::watchSessionEnd([&window] {
+        window.close();
+        QCoreApplication::quit();
+    });
     window.show();
     window.runScriptFile(args.at(1));
     return app.exec();

@@ -1,5 +1,7 @@
 #include "consoletest.h"
 
+#include <csignal>
+
 using namespace rukoconsole;
 using namespace rukoconsole::test;
 
@@ -59,6 +61,7 @@ private slots:
     void diagnosticsAreLinksToTheEditor();
     void withoutAnEditorALinkSaysSo();
     void closeFromTheEditorEndsTheRunningProgram();
+    void consoleProgramGreetsAndClosesOnRequest_data();
     void consoleProgramGreetsAndClosesOnRequest();
     void realJavacDiagnosticsAreLinks();
     void stackTraceLinesLeadToTheirLines();
@@ -220,8 +223,19 @@ void TestConsoleLink::closeFromTheEditorEndsTheRunningProgram()
     QCOMPARE(window.log()->toPlainText().count(QStringLiteral("> ./launcher")), 1);
 }
 
+void TestConsoleLink::consoleProgramGreetsAndClosesOnRequest_data()
+{
+    // How the console is asked to end: by the editor over the link, or by a signal
+    // (the editor ending a console that never connected, a logout, a closed terminal).
+    QTest::addColumn<int>("signal");
+    QTest::newRow("the editor's close") << 0;
+    QTest::newRow("SIGTERM") << int(SIGTERM);
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+}
+
 void TestConsoleLink::consoleProgramGreetsAndClosesOnRequest()
 {
+    QFETCH(int, signal);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     QVERIFY(writeFile(dir.filePath(QStringLiteral("launcher")), kLauncher, true));
@@ -247,7 +261,10 @@ void TestConsoleLink::consoleProgramGreetsAndClosesOnRequest()
     QVERIFY(pid > 0);
     QVERIFY(!processGone(pid));
 
-    editor.send(ruko::editorlink::closeLine());
+    if (signal)
+        ::kill(pid_t(console.processId()), signal);
+    else
+        editor.send(ruko::editorlink::closeLine());
     QVERIFY(console.waitForFinished(20000));
     QCOMPARE(console.exitStatus(), QProcess::NormalExit);
     QCOMPARE(console.exitCode(), 0);
