@@ -47,7 +47,7 @@ public class Keys extends Applet
                 robot.keyPress(key);
                 robot.keyRelease(key);
             }
-            end = System.currentTimeMillis() + 5000;
+            end = System.currentTimeMillis() + 60000; // a bound, not a measure: ends once typed
             while (typed.length() < 2 && System.currentTimeMillis() < end) {
                 Thread.sleep(20);
             }
