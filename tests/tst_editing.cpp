@@ -246,6 +246,14 @@ void TstEditing::findAndReplace_data()
         << "bar" << QStringList{"enterWasLastKey", "replaceAll"} << qint64(11) << ""
         << "1 件置換しました"
         << "\tif (a) {\r\nbar();";
+    // Replacing right after an edit, before the count has caught up: the edited text
+    // is what gets replaced, not the matches counted before it.
+    QTest::newRow("replace all right after typing")
+        << QStringLiteral("a a") << qint64(0) << ""
+        << "a"
+        << "b" << QStringList{"caret:3", "type:a", "replaceAll"} << qint64(4) << ""
+        << "3 件置換しました"
+        << "b bb";
 }
 
 // One table through the main window, its real text box and the find bar.
@@ -298,7 +306,10 @@ void TstEditing::findAndReplace()
     if (replacing)
         bar->replaceField()->setText(replacement);
 
+    QString beforeReplacing = text;
     for (const QString &step : std::as_const(steps)) {
+        if (step == "replace" || step == "replaceAll")
+            beforeReplacing = box.text();
         if (step == "Enter")
             QTest::keyClick(field, Qt::Key_Return);
         else if (step == "Shift+Enter")
@@ -311,6 +322,8 @@ void TstEditing::findAndReplace()
             QTest::mouseClick(bar->replaceButton(), Qt::LeftButton);
         else if (step == "replaceAll")
             QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
+        else if (step.startsWith("type:"))
+            QTest::keyClicks(editor, step.mid(5));
         else if (step.startsWith("caret:"))
             box.setSelStart(step.mid(6).toLongLong());
         else if (step == "enterWasLastKey")
@@ -329,7 +342,7 @@ void TstEditing::findAndReplace()
         // However many places changed, one undo takes them all back.
         editor->setFocus();
         QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(box.text(), text);
+        QCOMPARE(box.text(), beforeReplacing);
     }
     // The matches on screen are marked.
     if (status.contains(QLatin1Char('/')))

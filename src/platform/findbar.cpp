@@ -418,12 +418,40 @@ void FindBar::replaceAll()
     if (!patternValid())
         return;
     const QString &original = text();
-    const ReplaceResult r =
-        m_rules.replaceAll(original, m_find->text(), options(), m_replace->text());
+    // A plain pattern has one replacement for every match: the matches already counted
+    // are enough, with no search again and no copy of the whole replaced text.
+    const bool plain = !options().regex;
+    const QString replacement = m_replace->text();
+    ReplaceResult r;
+    if (plain) {
+        r.matches = matches();
+        qsizetype shift = 0;
+        r.replaced.reserve(r.matches.size());
+        for (const TextMatch &m : std::as_const(r.matches)) {
+            r.replaced.append({m.start + shift, replacement.size()});
+            shift += replacement.size() - m.length;
+        }
+    } else {
+        r = m_rules.replaceAll(original, m_find->text(), options(), replacement);
+    }
     if (r.matches.isEmpty()) {
         m_status->setText(kNotFound);
         return;
     }
+    // What replaces the original from match `first` to the end of match `last`.
+    const auto replacedSpan = [&](qsizetype first, qsizetype last) {
+        if (!plain) {
+            const TextMatch from = r.replaced.at(first), to = r.replaced.at(last);
+            return r.text.mid(from.start, to.end() - from.start);
+        }
+        QString span = replacement;
+        for (qsizetype i = first + 1; i <= last; ++i) {
+            const qsizetype gap = r.matches.at(i - 1).end();
+            span += QStringView(original).mid(gap, r.matches.at(i).start - gap);
+            span += replacement;
+        }
+        return span;
+    };
     const int caret = m_edit->textCursor().selectionStart();
     editText([&] {
         // One edit block: one step for undo, and one change for the box. Each line's
@@ -431,6 +459,10 @@ void FindBar::replaceAll()
         // before stay valid; the lines themselves are left alone, which keeps the
         // document's line structure (costly to rebuild in a large text) as it was.
         QTextCursor c(m_edit->document());
+        // The text has one character format: taken once, not looked up for each line.
+        c.setPosition(int(r.matches.last().end()));
+        QTextCharFormat format = c.charFormat();
+        format.clearProperty(QTextFormat::ObjectType);
         c.beginEditBlock();
         qsizetype last = r.matches.size() - 1;
         while (last >= 0) {
@@ -440,10 +472,9 @@ void FindBar::replaceAll()
                                           r.matches.at(first).start - r.matches.at(first - 1).end())
                                      .contains(QLatin1Char('\n')))
                 --first;
-            const TextMatch from = r.replaced.at(first), to = r.replaced.at(last);
             c.setPosition(int(r.matches.at(first).start));
             c.setPosition(int(r.matches.at(last).end()), QTextCursor::KeepAnchor);
-            c.insertText(r.text.mid(from.start, to.end() - from.start));
+            c.insertText(replacedSpan(first, last), format);
             last = first - 1;
         }
         c.endEditBlock();
