@@ -7,6 +7,7 @@
 #include "compile/script.h"
 #include "core/consolevariables.h"
 #include "core/editorlink.h"
+#include "fakes/fakeconsole.h"
 #include "fakes/recordingstarter.h"
 #include "fakes/support.h"
 #include "platform/editorlinkserver.h"
@@ -99,46 +100,6 @@ QByteArray releaseOf(int major)
     return major == 8 ? QByteArray("JAVA_VERSION=\"1.8.0_392\"\n")
                       : "JAVA_VERSION=\"" + QByteArray::number(major) + ".0.1\"\n";
 }
-
-// A console as the editor sees it: a socket to the editor's server.
-struct FakeConsole
-{
-    QLocalSocket socket;
-    el::LineSplitter splitter;
-    QList<el::EditorMessage> received;
-
-    bool connectTo(const QString &name)
-    {
-        socket.connectToServer(name);
-        return socket.waitForConnected(5000);
-    }
-    void send(const QByteArray &line)
-    {
-        socket.write(line);
-        socket.flush();
-    }
-    void pump()
-    {
-        QCoreApplication::processEvents();
-        if (socket.bytesAvailable() == 0)
-            socket.waitForReadyRead(50);
-        for (const QByteArray &line : splitter.feed(socket.readAll())) {
-            if (const auto message = el::readEditorMessage(line))
-                received.append(*message);
-        }
-    }
-    // Asks the editor to show a place, and gives its answer.
-    std::optional<bool> goTo(const QString &file, int line, int column)
-    {
-        const qsizetype before = received.size();
-        send(el::goToLine(file, line, column));
-        for (int i = 0; i < 400 && received.size() == before; ++i)
-            pump();
-        if (received.size() == before)
-            return std::nullopt;
-        return std::get<el::Shown>(received.last()).shown;
-    }
-};
 
 } // namespace
 
