@@ -7,6 +7,7 @@
 #include "compile/script.h"
 #include "core/consolevariables.h"
 #include "core/editorlink.h"
+#include "fakes/compilesupport.h"
 #include "fakes/fakeconsole.h"
 #include "fakes/recordingstarter.h"
 #include "fakes/support.h"
@@ -30,52 +31,6 @@ namespace {
 
 const QString kProgramLine = QString::fromLatin1(consolevariables::kProgramLine);
 const QString kCompileOnly = QString::fromLatin1(consolevariables::kCompileOnly);
-
-// The main window with scripted dialogs and a starter that starts nothing.
-struct Editor
-{
-    ScriptedDialogs dialogs;
-    ScriptedMsgBox msg;
-    RecordingStarter starter;
-    QString settings;
-    std::unique_ptr<Form1> form;
-
-    explicit Editor(const QString &settingsDir) : settings(settingsDir)
-    {
-        Form1Options options;
-        options.dialogs = &dialogs;
-        options.msgBox = &msg;
-        options.starter = &starter;
-        options.settingsDir = settingsDir;
-        form = std::make_unique<Form1>(options);
-        form->javaBuild().setConsoleProgram(QStringLiteral("/opt/ruko/rukojava-console"));
-    }
-    EditorState &st() { return form->state(); }
-    QString script() const { return settings + QStringLiteral("/jav.bat"); }
-    void setTools(const QString &jdir, const QString &vdir)
-    {
-        st().jset = 1;
-        st().jdir = jdir;
-        st().vset = 1;
-        st().vdir = vdir;
-    }
-    void open(const QString &path, const QByteArray &text)
-    {
-        writeBytes(path, text);
-        dialogs.fileAnswers = {path};
-        form->action(QStringLiteral("IDLOAD"))->trigger();
-        QCOMPARE(st().fpath, path);
-    }
-    void compile() { form->action(QStringLiteral("comp"))->trigger(); }
-    void runapplet() { form->action(QStringLiteral("ext"))->trigger(); }
-    QStringList scriptLines() const
-    {
-        QString text = QString::fromUtf8(readBytes(script()));
-        if (text.endsWith(QStringLiteral("\r\n")))
-            text.chop(2);
-        return text.split(QStringLiteral("\r\n"));
-    }
-};
 
 void writeProgram(const QString &path, const QByteArray &script)
 {

@@ -59,12 +59,13 @@ struct Editor
     }
     EditorState &st() { return form->state(); }
     QString script() const { return settings + QStringLiteral("/jav.bat"); }
-    void setTools(const QString &dir)
+    void setTools(const QString &dir) { setTools(dir, dir); }
+    void setTools(const QString &jdir, const QString &vdir)
     {
         st().jset = 1;
-        st().jdir = dir;
+        st().jdir = jdir;
         st().vset = 1;
-        st().vdir = dir;
+        st().vdir = vdir;
     }
     // Opens a document through the Open dialog.
     void open(const QString &path, const QByteArray &text = "class A extends Applet {}\r\n")
@@ -76,6 +77,13 @@ struct Editor
     }
     void compile() { form->action(QStringLiteral("comp"))->trigger(); }
     void runapplet() { form->action(QStringLiteral("ext"))->trigger(); }
+    QStringList scriptLines() const
+    {
+        QString text = QString::fromUtf8(readBytes(script()));
+        if (text.endsWith(QStringLiteral("\r\n")))
+            text.chop(2);
+        return text.split(QStringLiteral("\r\n"));
+    }
 };
 
 inline QByteArray crlf(const QStringList &lines)
