@@ -49,11 +49,8 @@ struct Editor
 
     explicit Editor(const QString &settingsDir) : settings(settingsDir)
     {
-        Form1Options options;
-        options.dialogs = &dialogs;
-        options.msgBox = &msg;
+        Form1Options options = scriptedOptions(dialogs, msg, settingsDir);
         options.starter = &starter;
-        options.settingsDir = settingsDir;
         form = std::make_unique<Form1>(options);
         form->javaBuild().setConsoleProgram(kConsole);
     }

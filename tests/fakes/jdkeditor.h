@@ -110,12 +110,8 @@ struct JdkEditor
               const QString &commandLine = QString())
         : settingsDir(dir.filePath("ruko"))
     {
-        Form1Options options;
-        options.dialogs = &dialogs;
-        options.msgBox = &msg;
+        Form1Options options = scriptedOptions(dialogs, msg, settingsDir, commandLine);
         options.starter = &starter;
-        options.settingsDir = settingsDir;
-        options.commandLine = commandLine;
         window = std::make_unique<Form1>(options);
         window->javaBuild().setConsoleProgram(QStringLiteral(RUKO_BUILD_DIR "/rukojava-console"));
         EditorState &st = window->state();
