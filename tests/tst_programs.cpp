@@ -32,24 +32,6 @@ namespace {
 const QString kProgramLine = QString::fromLatin1(consolevariables::kProgramLine);
 const QString kCompileOnly = QString::fromLatin1(consolevariables::kCompileOnly);
 
-void writeProgram(const QString &path, const QByteArray &script)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    writeBytes(path, script);
-    QVERIFY(QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
-// A JDK folder as far as the editor looks at it: bin/java, bin/javac, its release file.
-QString makeJdk(const QString &home, const QByteArray &release)
-{
-    writeProgram(home + "/bin/java", "#!/bin/sh\n");
-    writeProgram(home + "/bin/javac", "#!/bin/sh\n");
-    writeBytes(home + "/release", release);
-    [&] { QVERIFY(QDir().mkpath(home + "/lib")); }();
-    writeBytes(home + "/lib/modules", "jimage");
-    return home;
-}
-
 QByteArray releaseOf(int major)
 {
     return major == 8 ? QByteArray("JAVA_VERSION=\"1.8.0_392\"\n")

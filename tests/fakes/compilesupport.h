@@ -83,6 +83,31 @@ struct Editor
     }
 };
 
+inline void writeProgram(const QString &path, const QByteArray &script)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    writeBytes(path, script);
+    QVERIFY(QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// A JDK folder as far as the editor looks at it: bin/java and bin/javac, and where
+// given, a release file and lib/modules. Gives the folder.
+inline QString makeJdk(const QString &home, const QByteArray &release = {}, bool modules = true,
+                       const QByteArray &java = "#!/bin/sh\n")
+{
+    [&] {
+        writeProgram(home + "/bin/java", java);
+        writeProgram(home + "/bin/javac", "#!/bin/sh\n");
+        if (!release.isEmpty())
+            writeBytes(home + "/release", release);
+        if (modules) {
+            QVERIFY(QDir().mkpath(home + "/lib"));
+            writeBytes(home + "/lib/modules", "jimage");
+        }
+    }();
+    return home;
+}
+
 inline QByteArray crlf(const QStringList &lines)
 {
     QByteArray out;
