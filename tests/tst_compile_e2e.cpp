@@ -3,8 +3,7 @@
 #include "app/statusbar1.h"
 #include "compile/javabuild.h"
 #include "compile/jdkenvironment.h"
-#include "fakes/recordingstarter.h"
-#include "fakes/support.h"
+#include "fakes/jdkeditor.h"
 #include "platform/programstarter.h"
 #include "platform/qttextbox.h"
 #include "settings/settingsstore.h"
@@ -18,87 +17,11 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
-#include <vector>
-
-#include <csignal>
-#include <unistd.h>
 
 using namespace ruko;
 using namespace ruko::test;
 
 namespace {
-
-// Starts programs as children of the test, each in a process group of its own,
-// so that the console and the viewer it starts can be ended afterwards.
-class ChildStarter : public RecordingStarter
-{
-public:
-    QString log;
-    // Set on top of what the editor gives.
-    QProcessEnvironment extra;
-
-    ~ChildStarter() override
-    {
-        for (auto &child : m_children) {
-            const qint64 pid = child->processId();
-            if (pid > 0)
-                ::kill(-pid_t(pid), SIGKILL);
-            child->waitForFinished(5000);
-        }
-    }
-
-    bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
-               const QProcessEnvironment &environment, QString *error,
-               qint64 *processId = nullptr) override
-    {
-        if (!RecordingStarter::start(program, arguments, workingFolder, environment, error,
-                                     processId))
-            return false;
-        auto child = std::make_unique<QProcess>();
-        child->setProgram(program);
-        child->setArguments(arguments);
-        child->setWorkingDirectory(workingFolder);
-        QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
-        merged.insert(environment);
-        merged.insert(extra);
-        child->setProcessEnvironment(merged);
-        child->setStandardInputFile(QProcess::nullDevice());
-        child->setStandardOutputFile(log, QIODevice::Append);
-        child->setStandardErrorFile(log, QIODevice::Append);
-        child->setChildProcessModifier([] { ::setpgid(0, 0); });
-        child->start();
-        if (!child->waitForStarted()) {
-            *error = child->errorString();
-            return false;
-        }
-        m_children.push_back(std::move(child));
-        return true;
-    }
-
-    bool running(int index) const { return m_children.at(index)->state() != QProcess::NotRunning; }
-
-    // Whether the program started as `index` has a child process now.
-    bool hasChildren(int index) const
-    {
-        const QByteArray parent = QByteArray::number(m_children.at(index)->processId());
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-        for (const QString &entry : entries) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            // "pid (name) state ppid ...": the name may hold spaces, so read after ')'.
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields.at(1) == parent)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_children;
-};
 
 QString appletSource(const QString &marker)
 {
@@ -121,36 +44,17 @@ QString appletSource(const QString &marker)
         .arg(marker);
 }
 
-// The main window set to compile with a JDK and a viewer, its programs started as
-// children of the test, and its dialogs scripted.
-struct JdkEditor
+// The main window for applets: the console's output kept in a file, and the
+// applet's size set.
+struct AppletEditor : JdkEditor
 {
-    ChildStarter starter;
-    ScriptedDialogs dialogs;
-    ScriptedMsgBox msg;
-    QString settingsDir;
-    std::unique_ptr<Form1> window;
-
-    JdkEditor(const QTemporaryDir &dir, const QString &jdir, const QString &vdir,
-              const QString &commandLine = QString())
-        : settingsDir(dir.filePath("ruko"))
+    AppletEditor(const QTemporaryDir &dir, const QString &jdir, const QString &vdir,
+                 const QString &commandLine = QString())
+        : JdkEditor(dir, jdir, vdir, commandLine)
     {
         starter.log = dir.filePath("console.log");
-        Form1Options options;
-        options.dialogs = &dialogs;
-        options.msgBox = &msg;
-        options.starter = &starter;
-        options.settingsDir = settingsDir;
-        options.commandLine = commandLine;
-        window = std::make_unique<Form1>(options);
-        window->javaBuild().setConsoleProgram(QStringLiteral(RUKO_BUILD_DIR "/rukojava-console"));
-        EditorState &st = window->state();
-        st.jset = 1;
-        st.jdir = jdir;
-        st.vset = 1;
-        st.vdir = vdir;
-        st.aph = 200;
-        st.apw = 300;
+        window->state().aph = 200;
+        window->state().apw = 300;
     }
 };
 
@@ -165,27 +69,6 @@ const QString kBrokenApplet = QStringLiteral("import java.applet.Applet;\r\n"
                                              "\t\tint x = \"text\";\r\n"
                                              "\t}\r\n"
                                              "}\r\n");
-
-// Focuses the X window with the given title and runs an xdotool command there.
-bool xdotoolOn(const QString &xdotool, const QString &title, const QStringList &command)
-{
-    QProcess p;
-    p.start(xdotool, QStringList{QStringLiteral("search"), QStringLiteral("--sync"),
-                                 QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                 QStringLiteral("^%1$").arg(title), QStringLiteral("windowfocus"),
-                                 QStringLiteral("--sync")} +
-                         command);
-    return p.waitForFinished(30000) && p.exitCode() == 0;
-}
-
-// Types keys into the X window with the given title, as a user would.
-bool typeInto(const QString &xdotool, const QString &title, const QStringList &keys)
-{
-    return xdotoolOn(
-        xdotool, title,
-        QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} +
-            keys);
-}
 
 // Types text there; "\n" is the Return key (xdotool would type it as Linefeed,
 // which no line edit takes for Enter). xdotool's type takes the rest of its
@@ -491,7 +374,7 @@ void TstCompileE2e::appletOnEachJdk()
     QVERIFY(QDir().mkpath(src));
     writeBytes(src + "/beep.wav", beepWav());
     const QString marker = dir.filePath("marker.txt");
-    JdkEditor editor(dir, home + "/bin", m_viewer);
+    AppletEditor editor(dir, home + "/bin", m_viewer);
     ChildStarter &starter = editor.starter;
     ScriptedDialogs &dialogs = editor.dialogs;
     ScriptedMsgBox &msg = editor.msg;
@@ -585,7 +468,7 @@ void TstCompileE2e::japaneseAppletInEachEncoding()
     const QString source = src + "/挨拶.java";
     writeBytes(source, bytes);
 
-    JdkEditor editor(dir, home + "/bin", m_viewer, "\"" + source + "\"");
+    AppletEditor editor(dir, home + "/bin", m_viewer, "\"" + source + "\"");
     Form1 &form = *editor.window;
     form.show();
     QVERIFY(QTest::qWaitForWindowActive(&form));
@@ -624,7 +507,7 @@ void TstCompileE2e::compileAndRunAnApplet()
     const QString src = dir.filePath("My Applets");
     QVERIFY(QDir().mkpath(src));
     const QString marker = dir.filePath("marker.txt");
-    JdkEditor editor(dir, jdk.javacDir, viewerDir.isEmpty() ? jdk.javacDir : viewerDir);
+    AppletEditor editor(dir, jdk.javacDir, viewerDir.isEmpty() ? jdk.javacDir : viewerDir);
     ChildStarter &starter = editor.starter;
     ScriptedDialogs &dialogs = editor.dialogs;
     ScriptedMsgBox &msg = editor.msg;
@@ -702,8 +585,8 @@ void TstCompileE2e::fromACompileErrorToItsLine()
     for (const char *tool : {"java", "javac"})
         QVERIFY(QFile::setPermissions(home + "/bin/" + tool, QFile::ReadOwner | QFile::ExeOwner));
 
-    JdkEditor editor(dir, home + "/bin", viewerDir,
-                     QStringLiteral("\"%1\"").arg(src + "/Broken.java"));
+    AppletEditor editor(dir, home + "/bin", viewerDir,
+                        QStringLiteral("\"%1\"").arg(src + "/Broken.java"));
     ChildStarter &starter = editor.starter;
     // The console shows itself on the X display, where keys can be typed into it.
     starter.extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
@@ -756,7 +639,7 @@ void TstCompileE2e::programReadsTheConsoleInput()
     const QString src = dir.filePath("My Programs");
     QVERIFY(QDir().mkpath(src));
     const QString said = dir.filePath("said.txt");
-    JdkEditor editor(dir, jdk.javacDir, jdk.javacDir);
+    AppletEditor editor(dir, jdk.javacDir, jdk.javacDir);
     editor.starter.extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     Form1 &form = *editor.window;
     // Ctrl+C reaches the menu of the active window only.
@@ -792,8 +675,8 @@ void TstCompileE2e::fromAnExceptionToItsLine()
     const QString mark = dir.filePath("started");
     const QString source = QString::fromUtf8(kThrowingProgram).arg(mark).replace("\n", "\r\n");
     writeBytes(dir.filePath("Hello.java"), source.toUtf8());
-    JdkEditor editor(dir, jdk.javacDir, jdk.javacDir,
-                     QStringLiteral("\"%1\"").arg(dir.filePath("Hello.java")));
+    AppletEditor editor(dir, jdk.javacDir, jdk.javacDir,
+                        QStringLiteral("\"%1\"").arg(dir.filePath("Hello.java")));
     ChildStarter &starter = editor.starter;
     starter.extra.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     Form1 &form = *editor.window;
@@ -875,7 +758,7 @@ void TstCompileE2e::viewerBesideTheScaledEditor()
 
     QTemporaryDir dir;
     const QString marker = dir.filePath("marker.txt");
-    JdkEditor editor(dir, jdk.javacDir, m_viewer);
+    AppletEditor editor(dir, jdk.javacDir, m_viewer);
     editor.dialogs.fileAnswers = {dir.filePath("Hello.java")};
     Form1 &form = *editor.window;
     form.show();

@@ -5,28 +5,6 @@ using namespace ruko::test;
 
 namespace {
 
-void writeProgram(const QString &path, const QByteArray &script)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    writeBytes(path, script);
-    QVERIFY(QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
-// A JDK folder as far as the editor looks at it: bin/java and bin/javac, and where
-// given, a release file and lib/modules.
-void makeJdk(const QString &home, const QByteArray &release = {}, bool modules = true,
-             const QByteArray &java = "#!/bin/sh\n")
-{
-    writeProgram(home + "/bin/java", java);
-    writeProgram(home + "/bin/javac", "#!/bin/sh\n");
-    if (!release.isEmpty())
-        writeBytes(home + "/release", release);
-    if (modules) {
-        QVERIFY(QDir().mkpath(home + "/lib"));
-        writeBytes(home + "/lib/modules", "jimage");
-    }
-}
-
 // The answers of a probe as numbers: 1 has the Applet API, 0 has not, -1 cannot tell.
 int apiNumber(AppletApi api)
 {

@@ -3,6 +3,7 @@
 #include "app/statusbar1.h"
 #include "compile/javabuild.h"
 #include "core/editorlink.h"
+#include "fakes/fakeconsole.h"
 #include "fakes/support.h"
 #include "platform/editorlinkserver.h"
 #include "platform/programstarter.h"
@@ -24,60 +25,6 @@ using namespace ruko::test;
 namespace el = ruko::editorlink;
 
 namespace {
-
-// A console as the editor sees it: a socket to the editor's server.
-struct FakeConsole
-{
-    QLocalSocket socket;
-    el::LineSplitter splitter;
-    QList<el::EditorMessage> received;
-
-    bool connectTo(const QString &name)
-    {
-        socket.connectToServer(name);
-        return socket.waitForConnected(5000);
-    }
-    void send(const QByteArray &line)
-    {
-        socket.write(line);
-        socket.flush();
-    }
-    // Reads what has arrived, giving the editor's event loop a turn.
-    void pump()
-    {
-        QCoreApplication::processEvents();
-        if (socket.bytesAvailable() == 0)
-            socket.waitForReadyRead(50);
-        for (const QByteArray &line : splitter.feed(socket.readAll())) {
-            if (const auto message = el::readEditorMessage(line))
-                received.append(*message);
-        }
-    }
-    bool closed() const
-    {
-        for (const auto &message : received) {
-            if (std::holds_alternative<el::Close>(message))
-                return true;
-        }
-        return false;
-    }
-    // Whether the editor had sent close before it answers a request sent now: it
-    // answers in order, so a close written earlier arrives first.
-    bool closedBeforeAnswer(const QString &file)
-    {
-        const qsizetype before = received.size();
-        send(el::goToLine(file, 1, 1));
-        for (int i = 0; i < 200; ++i) {
-            pump();
-            for (qsizetype k = before; k < received.size(); ++k) {
-                if (std::holds_alternative<el::Shown>(received.at(k)))
-                    return closed();
-            }
-        }
-        qWarning("no answer from the editor");
-        return true;
-    }
-};
 
 // Starts programs for real and notes the environment that each was given.
 class NotingStarter : public QtProgramStarter

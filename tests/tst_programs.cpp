@@ -7,6 +7,8 @@
 #include "compile/script.h"
 #include "core/consolevariables.h"
 #include "core/editorlink.h"
+#include "fakes/compilesupport.h"
+#include "fakes/fakeconsole.h"
 #include "fakes/recordingstarter.h"
 #include "fakes/support.h"
 #include "platform/editorlinkserver.h"
@@ -30,115 +32,11 @@ namespace {
 const QString kProgramLine = QString::fromLatin1(consolevariables::kProgramLine);
 const QString kCompileOnly = QString::fromLatin1(consolevariables::kCompileOnly);
 
-// The main window with scripted dialogs and a starter that starts nothing.
-struct Editor
-{
-    ScriptedDialogs dialogs;
-    ScriptedMsgBox msg;
-    RecordingStarter starter;
-    QString settings;
-    std::unique_ptr<Form1> form;
-
-    explicit Editor(const QString &settingsDir) : settings(settingsDir)
-    {
-        Form1Options options;
-        options.dialogs = &dialogs;
-        options.msgBox = &msg;
-        options.starter = &starter;
-        options.settingsDir = settingsDir;
-        form = std::make_unique<Form1>(options);
-        form->javaBuild().setConsoleProgram(QStringLiteral("/opt/ruko/rukojava-console"));
-    }
-    EditorState &st() { return form->state(); }
-    QString script() const { return settings + QStringLiteral("/jav.bat"); }
-    void setTools(const QString &jdir, const QString &vdir)
-    {
-        st().jset = 1;
-        st().jdir = jdir;
-        st().vset = 1;
-        st().vdir = vdir;
-    }
-    void open(const QString &path, const QByteArray &text)
-    {
-        writeBytes(path, text);
-        dialogs.fileAnswers = {path};
-        form->action(QStringLiteral("IDLOAD"))->trigger();
-        QCOMPARE(st().fpath, path);
-    }
-    void compile() { form->action(QStringLiteral("comp"))->trigger(); }
-    void runapplet() { form->action(QStringLiteral("ext"))->trigger(); }
-    QStringList scriptLines() const
-    {
-        QString text = QString::fromUtf8(readBytes(script()));
-        if (text.endsWith(QStringLiteral("\r\n")))
-            text.chop(2);
-        return text.split(QStringLiteral("\r\n"));
-    }
-};
-
-void writeProgram(const QString &path, const QByteArray &script)
-{
-    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
-    writeBytes(path, script);
-    QVERIFY(QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
-}
-
-// A JDK folder as far as the editor looks at it: bin/java, bin/javac, its release file.
-QString makeJdk(const QString &home, const QByteArray &release)
-{
-    writeProgram(home + "/bin/java", "#!/bin/sh\n");
-    writeProgram(home + "/bin/javac", "#!/bin/sh\n");
-    writeBytes(home + "/release", release);
-    [&] { QVERIFY(QDir().mkpath(home + "/lib")); }();
-    writeBytes(home + "/lib/modules", "jimage");
-    return home;
-}
-
 QByteArray releaseOf(int major)
 {
     return major == 8 ? QByteArray("JAVA_VERSION=\"1.8.0_392\"\n")
                       : "JAVA_VERSION=\"" + QByteArray::number(major) + ".0.1\"\n";
 }
-
-// A console as the editor sees it: a socket to the editor's server.
-struct FakeConsole
-{
-    QLocalSocket socket;
-    el::LineSplitter splitter;
-    QList<el::EditorMessage> received;
-
-    bool connectTo(const QString &name)
-    {
-        socket.connectToServer(name);
-        return socket.waitForConnected(5000);
-    }
-    void send(const QByteArray &line)
-    {
-        socket.write(line);
-        socket.flush();
-    }
-    void pump()
-    {
-        QCoreApplication::processEvents();
-        if (socket.bytesAvailable() == 0)
-            socket.waitForReadyRead(50);
-        for (const QByteArray &line : splitter.feed(socket.readAll())) {
-            if (const auto message = el::readEditorMessage(line))
-                received.append(*message);
-        }
-    }
-    // Asks the editor to show a place, and gives its answer.
-    std::optional<bool> goTo(const QString &file, int line, int column)
-    {
-        const qsizetype before = received.size();
-        send(el::goToLine(file, line, column));
-        for (int i = 0; i < 400 && received.size() == before; ++i)
-            pump();
-        if (received.size() == before)
-            return std::nullopt;
-        return std::get<el::Shown>(received.last()).shown;
-    }
-};
 
 } // namespace
 

@@ -3,8 +3,7 @@
 #include "app/statusbar1.h"
 #include "compile/javabuild.h"
 #include "compile/jdkfolder.h"
-#include "fakes/recordingstarter.h"
-#include "fakes/support.h"
+#include "fakes/jdkeditor.h"
 #include "platform/qttextbox.h"
 #include "settings/settingsstore.h"
 
@@ -15,11 +14,6 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
-#include <memory>
-#include <vector>
-
-#include <csignal>
-#include <unistd.h>
 
 using namespace ruko;
 using namespace ruko::test;
@@ -27,104 +21,7 @@ using namespace ruko::test;
 namespace {
 
 const QString kTemurin25 = QStringLiteral("/usr/lib/jvm/temurin-25-jdk-amd64");
-
-// Starts programs as children of the test, each in a process group of its own, so
-// that the console and what it starts end with the test.
-class ChildStarter : public RecordingStarter
-{
-public:
-    QProcessEnvironment extra; // set on top of what the editor gives
-
-    ~ChildStarter() override
-    {
-        for (auto &child : m_children) {
-            if (const qint64 pid = child->processId(); pid > 0)
-                ::kill(-pid_t(pid), SIGKILL);
-            child->waitForFinished(5000);
-        }
-    }
-
-    bool start(const QString &program, const QStringList &arguments, const QString &workingFolder,
-               const QProcessEnvironment &environment, QString *error,
-               qint64 *processId = nullptr) override
-    {
-        if (!RecordingStarter::start(program, arguments, workingFolder, environment, error,
-                                     processId))
-            return false;
-        auto child = std::make_unique<QProcess>();
-        child->setProgram(program);
-        child->setArguments(arguments);
-        child->setWorkingDirectory(workingFolder);
-        QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
-        merged.insert(environment);
-        merged.insert(extra);
-        child->setProcessEnvironment(merged);
-        child->setStandardInputFile(QProcess::nullDevice());
-        child->setStandardOutputFile(QProcess::nullDevice());
-        child->setStandardErrorFile(QProcess::nullDevice());
-        child->setChildProcessModifier([] { ::setpgid(0, 0); });
-        child->start();
-        if (!child->waitForStarted()) {
-            *error = child->errorString();
-            return false;
-        }
-        m_children.push_back(std::move(child));
-        return true;
-    }
-
-    // Whether the program started as `index` has a child process now.
-    bool hasChildren(int index) const
-    {
-        const QByteArray parent = QByteArray::number(m_children.at(index)->processId());
-        const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
-        for (const QString &entry : entries) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            // "pid (name) state ppid ...": the name may hold spaces, so read after ')'.
-            const QByteArray line = stat.readAll();
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields.at(1) == parent)
-                return true;
-        }
-        return false;
-    }
-
-private:
-    std::vector<std::unique_ptr<QProcess>> m_children;
-};
-
-// The main window set to compile with a JDK, its programs started for real.
-struct JdkEditor
-{
-    ChildStarter starter;
-    ScriptedDialogs dialogs;
-    ScriptedMsgBox msg;
-    QString settingsDir;
-    std::unique_ptr<Form1> window;
-
-    JdkEditor(const QTemporaryDir &dir, const QString &jdir, const QString &commandLine)
-        : settingsDir(dir.filePath("ruko"))
-    {
-        Form1Options options;
-        options.dialogs = &dialogs;
-        options.msgBox = &msg;
-        options.starter = &starter;
-        options.settingsDir = settingsDir;
-        options.commandLine = commandLine;
-        window = std::make_unique<Form1>(options);
-        window->javaBuild().setConsoleProgram(QStringLiteral(RUKO_BUILD_DIR "/rukojava-console"));
-        EditorState &st = window->state();
-        st.jset = 1;
-        st.jdir = jdir;
-        st.vset = 1;
-        st.vdir = QStringLiteral(RUKO_BUILD_DIR);
-    }
-    QByteArray scriptLine(int number) const
-    {
-        return readBytes(scriptFilePath(settingsDir)).split('\n').value(number - 1).trimmed();
-    }
-};
+const QString kViewerDir = QStringLiteral(RUKO_BUILD_DIR);
 
 bool run(const QString &program, const QStringList &arguments, const QString &folder)
 {
@@ -133,17 +30,6 @@ bool run(const QString &program, const QStringList &arguments, const QString &fo
     p.setProcessChannelMode(QProcess::ForwardedChannels);
     p.start(program, arguments);
     return p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
-}
-
-// Focuses the X window with the given title and types keys there, as a user would.
-bool typeInto(const QString &title, const QStringList &keys)
-{
-    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
-    QProcess p;
-    p.start(xdotool, QStringList{"search", "--sync", "--onlyvisible", "--name", "^" + title + "$",
-                                 "windowfocus", "--sync", "key", "--delay", "100"} +
-                         keys);
-    return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
 QString javaString(const QString &path)
@@ -183,7 +69,7 @@ void TstProgramsE2e::compactProgramOnTemurin25()
                                           "}\r\n")
                                .arg(javaString(said));
     writeBytes(src + "/Hello.java", source.toUtf8());
-    JdkEditor editor(dir, kTemurin25 + "/bin", "\"" + src + "/Hello.java\"");
+    JdkEditor editor(dir, kTemurin25 + "/bin", kViewerDir, "\"" + src + "/Hello.java\"");
     editor.window->action(QStringLiteral("comp"))->trigger();
     QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
     // A program starts at once: it needs no answer about the Applet API.
@@ -234,7 +120,7 @@ void TstProgramsE2e::mainUsingPersonWithAClassPath()
                               "\t}\r\n}\r\n")
                    .arg(javaString(said))
                    .toUtf8());
-    JdkEditor editor(dir, home + "/bin", "\"" + src + "/Main.java\"");
+    JdkEditor editor(dir, home + "/bin", kViewerDir, "\"" + src + "/Main.java\"");
     const QString classPath = jar + ":" + dir.filePath("missing.jar");
     editor.starter.extra.insert("CLASSPATH", classPath);
     editor.window->action(QStringLiteral("comp"))->trigger();
@@ -270,7 +156,7 @@ void TstProgramsE2e::javacFolderWithAnotherJdksJava()
                               "\t}\r\n}\r\n")
                    .arg(javaString(said))
                    .toUtf8());
-    JdkEditor editor(dir, mixed, "\"" + dir.filePath("Hello.java") + "\"");
+    JdkEditor editor(dir, mixed, kViewerDir, "\"" + dir.filePath("Hello.java") + "\"");
     editor.window->action(QStringLiteral("comp"))->trigger();
     QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
     QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(said) && !readBytes(said).isEmpty(), 120000);
@@ -295,7 +181,7 @@ void TstProgramsE2e::errorInAnotherSourceLeadsThere()
     writeBytes(src + "/Main.java", "public class Main {\r\n"
                                    "\tpublic static void main(String[] args) {\r\n"
                                    "\t\tSystem.out.println(new Person().name);\r\n\t}\r\n}\r\n");
-    JdkEditor editor(dir, home + "/bin", "\"" + src + "/Main.java\"");
+    JdkEditor editor(dir, home + "/bin", kViewerDir, "\"" + src + "/Main.java\"");
     editor.starter.extra.insert("QT_QPA_PLATFORM", "xcb");
     Form1 &form = *editor.window;
     form.show();
@@ -309,7 +195,8 @@ void TstProgramsE2e::errorInAnotherSourceLeadsThere()
         (seen = seen || editor.starter.hasChildren(0), seen && !editor.starter.hasChildren(0)),
         120000);
     // F4 chooses the diagnostic, Enter sends it to the editor.
-    QVERIFY(typeInto("jav", {"F4", "Return"}));
+    QVERIFY(typeInto(QStandardPaths::findExecutable(QStringLiteral("xdotool")), "jav",
+                     {"F4", "Return"}));
     QTRY_COMPARE_WITH_TIMEOUT(form.state().fpath, src + "/Person.java", 20000);
     QCOMPARE(form.text1().text(), QString::fromUtf8(person));
     QVERIFY(form.statusBar1()->panel(3)->text().startsWith(QStringLiteral("3 行 ")));

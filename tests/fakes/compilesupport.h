@@ -49,22 +49,20 @@ struct Editor
 
     explicit Editor(const QString &settingsDir) : settings(settingsDir)
     {
-        Form1Options options;
-        options.dialogs = &dialogs;
-        options.msgBox = &msg;
+        Form1Options options = scriptedOptions(dialogs, msg, settingsDir);
         options.starter = &starter;
-        options.settingsDir = settingsDir;
         form = std::make_unique<Form1>(options);
         form->javaBuild().setConsoleProgram(kConsole);
     }
     EditorState &st() { return form->state(); }
     QString script() const { return settings + QStringLiteral("/jav.bat"); }
-    void setTools(const QString &dir)
+    void setTools(const QString &dir) { setTools(dir, dir); }
+    void setTools(const QString &jdir, const QString &vdir)
     {
         st().jset = 1;
-        st().jdir = dir;
+        st().jdir = jdir;
         st().vset = 1;
-        st().vdir = dir;
+        st().vdir = vdir;
     }
     // Opens a document through the Open dialog.
     void open(const QString &path, const QByteArray &text = "class A extends Applet {}\r\n")
@@ -76,7 +74,39 @@ struct Editor
     }
     void compile() { form->action(QStringLiteral("comp"))->trigger(); }
     void runapplet() { form->action(QStringLiteral("ext"))->trigger(); }
+    QStringList scriptLines() const
+    {
+        QString text = QString::fromUtf8(readBytes(script()));
+        if (text.endsWith(QStringLiteral("\r\n")))
+            text.chop(2);
+        return text.split(QStringLiteral("\r\n"));
+    }
 };
+
+inline void writeProgram(const QString &path, const QByteArray &script)
+{
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    writeBytes(path, script);
+    QVERIFY(QFile(path).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+}
+
+// A JDK folder as far as the editor looks at it: bin/java and bin/javac, and where
+// given, a release file and lib/modules. Gives the folder.
+inline QString makeJdk(const QString &home, const QByteArray &release = {}, bool modules = true,
+                       const QByteArray &java = "#!/bin/sh\n")
+{
+    [&] {
+        writeProgram(home + "/bin/java", java);
+        writeProgram(home + "/bin/javac", "#!/bin/sh\n");
+        if (!release.isEmpty())
+            writeBytes(home + "/release", release);
+        if (modules) {
+            QVERIFY(QDir().mkpath(home + "/lib"));
+            writeBytes(home + "/lib/modules", "jimage");
+        }
+    }();
+    return home;
+}
 
 inline QByteArray crlf(const QStringList &lines)
 {

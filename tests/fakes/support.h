@@ -25,6 +25,20 @@ inline void writeBytes(const QString &path, const QByteArray &bytes)
     f.write(bytes);
 }
 
+// What the main window is given in tests: scripted dialogs and message boxes, a
+// settings folder and a command line.
+inline Form1Options scriptedOptions(ScriptedDialogs &dialogs, ScriptedMsgBox &msg,
+                                    const QString &settingsDir,
+                                    const QString &commandLine = QString())
+{
+    Form1Options options;
+    options.dialogs = &dialogs;
+    options.msgBox = &msg;
+    options.settingsDir = settingsDir;
+    options.commandLine = commandLine;
+    return options;
+}
+
 // The real main window with scripted dialogs and message boxes.
 struct Window
 {
@@ -41,12 +55,8 @@ struct Window
         // The question at start comes while the window is made.
         if (scriptFirst)
             scriptFirst(msg);
-        Form1Options options;
-        options.dialogs = &dialogs;
-        options.msgBox = &msg;
+        Form1Options options = scriptedOptions(dialogs, msg, settingsDir, commandLine);
         options.printer = &printer;
-        options.settingsDir = settingsDir;
-        options.commandLine = commandLine;
         options.recoveryDir = recoveryDir.isEmpty() ? ownRecovery.path() : recoveryDir;
         form = std::make_unique<Form1>(options);
     }

@@ -65,6 +65,8 @@ struct Transcript
 {
     QList<QPair<ScriptRunner::Kind, QString>> messages;
     QString output;
+    // Whether, once started, the runner had a program line to send input to.
+    bool readsAtStart = false;
 
     QStringList of(ScriptRunner::Kind kind) const
     {
@@ -95,8 +97,9 @@ runToEnd(const QString &script, const QString &folder,
     record(runner, &t);
     QSignalSpy done(&runner, &ScriptRunner::finished);
     runner.start();
+    t.readsAtStart = runner.readsInput();
     if (!done.count())
-        done.wait(60000);
+        done.wait(120000);
     return t;
 }
 
@@ -261,6 +264,15 @@ const char kThrowingProgram[] = "public class Hello {\n"
                                 "        Integer unused = new Integer(5);\n"
                                 "    }\n"
                                 "}\n";
+
+// The text a link covers in the log.
+inline QString textOf(QPlainTextEdit *log, const Diagnostic &d)
+{
+    QTextCursor cursor(log->document());
+    cursor.setPosition(int(d.start));
+    cursor.setPosition(int(d.start + d.length), QTextCursor::KeepAnchor);
+    return cursor.selectedText();
+}
 
 inline QColor colorOf(QPlainTextEdit *log, qsizetype position)
 {

@@ -7,14 +7,6 @@ using namespace rukoconsole::test;
 
 namespace {
 
-QString textOf(QPlainTextEdit *log, const Diagnostic &d)
-{
-    QTextCursor cursor(log->document());
-    cursor.setPosition(int(d.start));
-    cursor.setPosition(int(d.start + d.length), QTextCursor::KeepAnchor);
-    return cursor.selectedText();
-}
-
 bool isLinkAt(QPlainTextEdit *log, qsizetype position)
 {
     QTextCursor cursor(log->document());

@@ -1,59 +1,14 @@
 // How much of a program's output the console keeps, and how a program is stopped.
 #include "consolelog.h"
-#include "consolewindow.h"
-#include "diagnosticlinks.h"
-#include "scriptlines.h"
+#include "consoletest.h"
 
 #include <QClipboard>
-#include <QInputMethodEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QScrollBar>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QTextBlock>
-#include <QtTest>
-#include <csignal>
 
 using namespace rukoconsole;
+using namespace rukoconsole::test;
 
 namespace {
-
-bool writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    return true;
-}
-
-QString textOf(QPlainTextEdit *log, const Diagnostic &d)
-{
-    QTextCursor cursor(log->document());
-    cursor.setPosition(int(d.start));
-    cursor.setPosition(int(d.start + d.length), QTextCursor::KeepAnchor);
-    return cursor.selectedText();
-}
-
-QColor colorAt(QPlainTextEdit *log, int position)
-{
-    QTextCursor cursor(log->document());
-    cursor.setPosition(position + 1);
-    return cursor.charFormat().foreground().color();
-}
-
-// javac from JAVA_HOME, else from PATH; empty when there is none.
-QString findJavac()
-{
-    const QString javac = qEnvironmentVariable("JAVA_HOME") + QStringLiteral("/bin/javac");
-    if (QFileInfo(javac).isExecutable())
-        return javac;
-    return QStandardPaths::findExecutable(QStringLiteral("javac"));
-}
 
 // Prints numbers without end, after a stack-trace line that will be dropped; on
 // SIGINT one more such line, then it ends with the shell's 130.
@@ -178,9 +133,9 @@ void TestConsoleOutput::endlessOutputKeepsTheLastLines()
     const qint64 dropped = log->droppedLines();
     QCOMPARE(lines.at(6), ConsoleLog::droppedLinesText(dropped));
     const QTextBlock note = document->findBlockByNumber(6);
-    QCOMPARE(colorAt(window.log(), note.position()),
-             colorAt(window.log(), document->findBlockByNumber(4).position()));
-    QVERIFY(colorAt(window.log(), note.position()) != QColor(Qt::black));
+    QCOMPARE(colorOf(window.log(), note.position()),
+             colorOf(window.log(), document->findBlockByNumber(4).position()));
+    QVERIFY(colorOf(window.log(), note.position()) != QColor(Qt::black));
     // The lines after it: the numbers from where the dropped ones ended, the
     // trap's frame, the stop line, nothing else.
     QCOMPARE(lines.last(), QString());

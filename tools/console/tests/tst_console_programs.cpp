@@ -1,39 +1,16 @@
 // What the editor tells the console about a script's programs, the quoted launcher
 // line, the class path, and links to the folder's other files.
 #include "classpath.h"
-#include "consolewindow.h"
-#include "core/editorlink.h"
-#include "diagnosticlinks.h"
-#include "editorlinkclient.h"
-#include "scriptlines.h"
-#include "scriptrunner.h"
-
-#include <QLineEdit>
-#include <QLocalServer>
-#include <QLocalSocket>
-#include <QPlainTextEdit>
-#include <QStandardPaths>
-#include <QTemporaryDir>
-#include <QtTest>
+#include "consoletest.h"
 
 using namespace rukoconsole;
+using namespace rukoconsole::test;
 namespace editorlink = ruko::editorlink;
 
 namespace {
 
 const QString kProgramLine = QStringLiteral("RUKOJAVA_PROGRAM_LINE");
 const QString kCompileOnly = QStringLiteral("RUKOJAVA_COMPILE_ONLY");
-
-bool writeFile(const QString &path, const QByteArray &bytes, bool executable = false)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    if (executable)
-        file.setPermissions(file.permissions() | QFileDevice::ExeOwner);
-    return true;
-}
 
 QString jdkBin()
 {
@@ -44,74 +21,10 @@ QString jdkBin()
     return javac.isEmpty() ? QString() : QFileInfo(javac).canonicalPath();
 }
 
-struct Run
-{
-    QList<QPair<ScriptRunner::Kind, QString>> messages;
-    bool readsAtStart = false;
-
-    QStringList of(ScriptRunner::Kind kind) const
-    {
-        QStringList texts;
-        for (const auto &m : messages)
-            if (m.first == kind)
-                texts << m.second;
-        return texts;
-    }
-    QString output() const { return of(ScriptRunner::Kind::Output).join(QString()); }
-};
-
-Run runToEnd(const QString &script, const QString &folder, const QProcessEnvironment &environment)
-{
-    Run run;
-    ScriptRunner runner(interpretScript(script), folder, environment);
-    QObject::connect(&runner, &ScriptRunner::message, &runner,
-                     [&run](ScriptRunner::Kind kind, const QString &text) {
-                         run.messages.append({kind, text});
-                     });
-    QSignalSpy done(&runner, &ScriptRunner::finished);
-    runner.start();
-    run.readsAtStart = runner.readsInput();
-    if (!done.count())
-        done.wait(120000);
-    return run;
-}
-
 // Says where its input comes from and whether the console's own words reached it.
 const QByteArray kShowInput = "#!/bin/sh\n"
                               "printf 'stdin=%s\\n' \"$(readlink /proc/$$/fd/0)\"\n"
                               "printf 'line=%s\\n' \"${RUKOJAVA_PROGRAM_LINE-unset}\"\n";
-
-// The editor's end of the link, through a real local server.
-struct FakeEditor
-{
-    QLocalServer server;
-    QLocalSocket *peer = nullptr;
-    editorlink::LineSplitter splitter;
-    QList<QByteArray> lines;
-
-    bool listen()
-    {
-        const QString name =
-            QStringLiteral("tst_console_programs-%1").arg(QCoreApplication::applicationPid());
-        QLocalServer::removeServer(name);
-        return server.listen(name);
-    }
-    bool accept()
-    {
-        if (!server.hasPendingConnections() && !server.waitForNewConnection(20000))
-            return false;
-        peer = server.nextPendingConnection();
-        QObject::connect(peer, &QLocalSocket::readyRead, peer,
-                         [this] { lines += splitter.feed(peer->readAll()); });
-        return true;
-    }
-    std::optional<editorlink::ConsoleMessage> next()
-    {
-        if (!QTest::qWaitFor([this] { return !lines.isEmpty(); }, 20000))
-            return std::nullopt;
-        return editorlink::readConsoleMessage(lines.takeFirst());
-    }
-};
 
 QPoint pointOn(QPlainTextEdit *log, const Diagnostic &d)
 {
@@ -225,11 +138,12 @@ void TestConsolePrograms::onlyTheNamedLineGetsTheKeyboard()
     environment.remove(kProgramLine);
     if (!programLine.isEmpty())
         environment.insert(kProgramLine, programLine);
-    const Run run = runToEnd(QStringLiteral("\r\ncd ") + dir.path() + QStringLiteral("\r\n\"") +
-                                 folder + QStringLiteral("/java\" Hello.html\r\n"),
-                             QDir::tempPath(), environment);
+    const Transcript run =
+        runToEnd(QStringLiteral("\r\ncd ") + dir.path() + QStringLiteral("\r\n\"") + folder +
+                     QStringLiteral("/java\" Hello.html\r\n"),
+                 QDir::tempPath(), environment);
     QCOMPARE(run.readsAtStart, reads);
-    const QString output = run.output();
+    const QString output = run.output;
     QVERIFY2(output.startsWith(reads ? QStringLiteral("stdin=pipe:")
                                      : QStringLiteral("stdin=/dev/null\n")),
              qPrintable(output));
@@ -272,9 +186,10 @@ void TestConsolePrograms::compileOnlySaysSo()
     if (!compileOnly.isEmpty())
         environment.insert(kCompileOnly, compileOnly);
     // The script as the editor writes it for such a class: no line after javac.
-    const Run run = runToEnd(QStringLiteral("\r\ncd ") + dir.path() + QStringLiteral("\r\npath ") +
-                                 bin + QStringLiteral("\r\njavac Person.java\r\n"),
-                             QDir::tempPath(), environment);
+    const Transcript run =
+        runToEnd(QStringLiteral("\r\ncd ") + dir.path() + QStringLiteral("\r\npath ") + bin +
+                     QStringLiteral("\r\njavac Person.java\r\n"),
+                 QDir::tempPath(), environment);
     const QString sentence = QStringLiteral(
         "Person には main メソッドもアプレットもありません。コンパイルだけしました。");
     QCOMPARE(run.of(ScriptRunner::Kind::Text).contains(sentence), says);
@@ -369,16 +284,16 @@ void TestConsolePrograms::classPathWithTheRealJdk()
     else if (classPath != QStringLiteral("-"))
         environment.insert(QStringLiteral("CLASSPATH"), classPath);
     environment.insert(kProgramLine, QStringLiteral("5"));
-    const Run run = runToEnd(QStringLiteral("\r\ncd ") + src + QStringLiteral("\r\npath ") + bin +
-                                 QStringLiteral("\r\njavac Main.java\r\n\"") + bin +
-                                 QStringLiteral("/java\" Main\r\n"),
-                             QDir::tempPath(), environment);
+    const Transcript run = runToEnd(QStringLiteral("\r\ncd ") + src + QStringLiteral("\r\npath ") +
+                                        bin + QStringLiteral("\r\njavac Main.java\r\n\"") + bin +
+                                        QStringLiteral("/java\" Main\r\n"),
+                                    QDir::tempPath(), environment);
     QCOMPARE(run.of(ScriptRunner::Kind::Failure), QStringList{});
     QCOMPARE(run.of(ScriptRunner::Kind::Status).last(),
              QStringLiteral("プログラムが終了しました（終了コード 0）"));
-    QVERIFY2(run.output().endsWith(usesLib ? QStringLiteral("person lib\n")
-                                           : QStringLiteral("person\n")),
-             qPrintable(run.output()));
+    QVERIFY2(
+        run.output.endsWith(usesLib ? QStringLiteral("person lib\n") : QStringLiteral("person\n")),
+        qPrintable(run.output));
 }
 
 void TestConsolePrograms::linksReachTheFolderOnly()
