@@ -630,6 +630,8 @@ void TstForm1::cancelledCompositionResetsTheInputMethod()
         Form4 *f4 = form.javaBuild().form4();
         widget = box == "height" ? f4->Text2() : f4->Text3();
     }
+    // The size window outlives the main window: it goes with the test.
+    const auto closeForm4 = qScopeGuard([&form] { delete form.javaBuild().form4(); });
     if (auto *line = qobject_cast<QLineEdit *>(widget))
         line->clear();
     else

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <functional>
 
 namespace ruko {
 
@@ -107,29 +108,30 @@ void Editing::addViewMenu(QMenu *sett, const AddAction &add)
 {
     QMenu *view = sett->addMenu(QStringLiteral("表示"));
     view->setObjectName(QStringLiteral("viewMenu"));
+    // Each switch is stored and shown by the text box, at start and on every toggle.
     struct Switch
     {
         const char *name;
         QString caption;
         bool ViewSettings::*field;
-        void (QtTextBox::*apply)(bool);
+        std::function<void(bool)> apply;
     };
     const Switch switches[] = {
         {"viewColours", QStringLiteral("色分け"), &ViewSettings::colours,
-         &QtTextBox::setSyntaxColours},
+         [this](bool on) { m_box.setSyntaxColours(on); }},
         {"viewLineNumbers", QStringLiteral("行番号"), &ViewSettings::lineNumbers,
-         &QtTextBox::setLineNumbersVisible},
+         [this](bool on) { m_box.setLineNumbersVisible(on); }},
         {"viewFullWidthSpace", QStringLiteral("全角スペースを表示"), &ViewSettings::fullWidthSpace,
-         &QtTextBox::setFullWidthSpaceMarks},
+         [this](bool on) { m_box.setFullWidthSpaceMarks(on); }},
     };
     for (const Switch &s : switches) {
         QAction *act = add(view, QString::fromLatin1(s.name), s.caption);
         act->setCheckable(true);
         act->setChecked(m_view.*s.field);
-        (m_box.*s.apply)(m_view.*s.field);
-        connect(act, &QAction::toggled, this, [this, s](bool on) {
-            m_view.*s.field = on;
-            (m_box.*s.apply)(on);
+        s.apply(m_view.*s.field);
+        connect(act, &QAction::toggled, this, [this, field = s.field, apply = s.apply](bool on) {
+            m_view.*field = on;
+            apply(on);
             storeView();
         });
     }
