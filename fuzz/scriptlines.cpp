@@ -4,8 +4,9 @@
 // Properties:
 // - no line, folder or argument holds a CR or LF;
 // - a Run line reaches no shell: the program is one the locator returned for a
-//   prefix of the line cut at a space, and the arguments are the rest split at
-//   spaces, every character as written (the runner hands them to QProcess as a list).
+//   prefix of the line cut at a space (or for the text between a leading double quote
+//   and the next one), and the arguments are the rest split at spaces, every character
+//   as written (the runner hands them to QProcess as a list).
 
 #include "scriptlines.h"
 #include "fuzzcheck.h"
@@ -71,6 +72,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         FUZZ_CHECK(call->program == locate(name));
         const QStringView body = withoutLeadingBlanks(step.line);
+        if (body.startsWith(u'"')) {
+            // A quoted program is asked for once, as written up to the closing quote
+            // (or the line's end); the arguments are what follows that quote.
+            const qsizetype close = body.indexOf(u'"', 1);
+            FUZZ_CHECK(asked.size() == 1);
+            FUZZ_CHECK(name == (close < 0 ? body.mid(1) : body.mid(1, close - 1)));
+            const QString rest = close < 0 ? QString() : body.mid(close + 1).toString();
+            FUZZ_CHECK(call->arguments == rest.split(u' ', Qt::SkipEmptyParts));
+            for (const QString &argument : call->arguments)
+                FUZZ_CHECK(!argument.isEmpty() && !argument.contains(u' '));
+            continue;
+        }
         FUZZ_CHECK(body.startsWith(name));
         const QStringView rest = body.mid(name.size());
         FUZZ_CHECK(rest.isEmpty() || rest.front() == u' ');

@@ -72,6 +72,9 @@ void TestConsolePrograms::readsAQuotedProgram_data()
     QTest::newRow("no closing quote: the rest is the program")
         << "\"/opt/java tools/bin/java Hello"
         << "/opt/java tools/bin/java Hello" << QStringList{} << "/opt/java tools/bin/java Hello";
+    QTest::newRow("blanks, then a quote that is never closed")
+        << "     \"/opt/j"
+        << "/opt/j" << QStringList{} << "/opt/j";
     QTest::newRow("a word glued to the quote") << "\"/opt/j\"Hello"
                                                << "/opt/j" << QStringList{"Hello"} << "/opt/j";
     QTest::newRow("no prefix of a quoted path is tried")
