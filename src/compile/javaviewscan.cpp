@@ -1,7 +1,7 @@
 #include "javaviewscan.h"
 
-#include "fullwidthscan.h"
 #include "core/javasource.h"
+#include "fullwidthscan.h"
 
 #include <QTextBlock>
 #include <QTextDocument>
