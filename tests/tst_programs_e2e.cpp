@@ -175,9 +175,9 @@ void TstProgramsE2e::errorInAnotherSourceLeadsThere()
     QTemporaryDir dir;
     const QString src = dir.filePath("two files");
     QVERIFY(QDir().mkpath(src));
-    const QByteArray person = "public class Person {\r\n\tString name;\r\n"
-                              "\tint age = \"twenty\";\r\n}\r\n";
-    writeBytes(src + "/Person.java", person);
+    const QByteArray personSource = "public class Person {\r\n\tString name;\r\n"
+                                    "\tint age = \"twenty\";\r\n}\r\n";
+    writeBytes(src + "/Person.java", personSource);
     writeBytes(src + "/Main.java", "public class Main {\r\n"
                                    "\tpublic static void main(String[] args) {\r\n"
                                    "\t\tSystem.out.println(new Person().name);\r\n\t}\r\n}\r\n");
@@ -189,16 +189,15 @@ void TstProgramsE2e::errorInAnotherSourceLeadsThere()
     form.action(QStringLiteral("comp"))->trigger();
     QVERIFY2(editor.msg.shown.isEmpty(), qPrintable(editor.msg.shown.value(0).text));
     QCOMPARE(editor.starter.calls.size(), 1);
-    // The links appear once javac has ended: wait for the console's child to come and go.
-    bool seen = false;
-    QTRY_VERIFY_WITH_TIMEOUT(
-        (seen = seen || editor.starter.hasChildren(0), seen && !editor.starter.hasChildren(0)),
-        120000);
-    // F4 chooses the diagnostic, Enter sends it to the editor.
-    QVERIFY(typeInto(QStandardPaths::findExecutable(QStringLiteral("xdotool")), "jav",
-                     {"F4", "Return"}));
-    QTRY_COMPARE_WITH_TIMEOUT(form.state().fpath, src + "/Person.java", 20000);
-    QCOMPARE(form.text1().text(), QString::fromUtf8(person));
+    // F4 chooses the one diagnostic, Enter sends it to the editor. Its link comes once
+    // the console has read javac's end, which no process shows: until the editor shows
+    // the other source, choose and send again (a link sent twice leads to the same line).
+    const QString xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+    const QString person = src + "/Person.java";
+    QTRY_VERIFY_WITH_TIMEOUT(form.state().fpath == person ||
+                                 (typeInto(xdotool, "jav", {"F4", "Return"}), false),
+                             120000);
+    QCOMPARE(form.text1().text(), QString::fromUtf8(personSource));
     QVERIFY(form.statusBar1()->panel(3)->text().startsWith(QStringLiteral("3 行 ")));
 }
 
