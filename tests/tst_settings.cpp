@@ -1,4 +1,5 @@
 #include "app/form1.h"
+#include "app/windowmeasures.h"
 #include "core/numbers.h"
 #include "fakes/support.h"
 #include "fakes/tinydisk.h"
@@ -108,6 +109,9 @@ private slots:
     void wholeNumberConversion_data();
     void wholeNumberConversion();
     void windowOffEveryScreenComesBack();
+    void placementOnScreens_data();
+    void placementOnScreens();
+    void storedMeasures();
     void readOnlyProgramFolderIsStillRead();
     void damagedFileWithoutItsCopyIsLeftAlone();
     void fullDiskKeepsTheSettings();
@@ -570,6 +574,65 @@ void TstSettings::windowOffEveryScreenComesBack()
     QVERIFY(w.msg.shown.at(0).text.contains("10 行目"));
     const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     QVERIFY(screen.contains(w.form->frameGeometry().topLeft()));
+}
+
+// The rule without a window: the title bar strip must touch some screen's free area.
+void TstSettings::placementOnScreens_data()
+{
+    QTest::addColumn<QRect>("grip");
+    QTest::addColumn<QSize>("outer");
+    QTest::addColumn<QList<QRect>>("screens"); // the first is the primary one
+    QTest::addColumn<bool>("moves");
+    QTest::addColumn<QPoint>("to"); // relative to the primary area, design place -1
+    const QRect primary(0, 0, 1280, 1000);
+    const QRect right(1280, 0, 1920, 1080);
+    const QSize normal(400, 300);
+    QTest::newRow("on the primary") << QRect(100, 100, 400, 32) << normal << QList{primary}
+                                    << false << QPoint();
+    QTest::newRow("one pixel on it") << QRect(-399, -31, 400, 32) << normal << QList{primary}
+                                     << false << QPoint();
+    QTest::newRow("just off the left") << QRect(-400, 100, 400, 32) << normal << QList{primary}
+                                       << true << QPoint(-1, -1);
+    QTest::newRow("on the second screen")
+        << QRect(2000, 500, 400, 32) << normal << QList{primary, right} << false << QPoint();
+    QTest::newRow("beyond the second screen")
+        << QRect(3300, 500, 400, 32) << normal << QList{primary, right} << true << QPoint(-1, -1);
+    // Larger than the primary area: its top left corner, never above or left of it.
+    QTest::newRow("larger than the screen")
+        << QRect(5000, 5000, 3000, 32) << QSize(3000, 2000) << QList{primary} << true << QPoint();
+    QTest::newRow("no screen") << QRect(5000, 5000, 400, 32) << normal << QList<QRect>() << false
+                               << QPoint();
+}
+
+void TstSettings::placementOnScreens()
+{
+    QFETCH(QRect, grip);
+    QFETCH(QSize, outer);
+    QFETCH(QList<QRect>, screens);
+    QFETCH(bool, moves);
+    QFETCH(QPoint, to);
+    const QRect primary = screens.isEmpty() ? QRect() : screens.first();
+    const std::optional<QPoint> place = placeOnScreens(grip, outer, screens, primary);
+    QCOMPARE(place.has_value(), moves);
+    if (!moves)
+        return;
+    const QPoint design(twipsToPixels(kDesignLeft), twipsToPixels(kDesignTop));
+    QCOMPARE(*place, to == QPoint(-1, -1) ? primary.topLeft() + design : primary.topLeft() + to);
+    QVERIFY(QRect(*place, QSize(1, 1)).intersects(primary));
+}
+
+// What a window keeps of the measures it was given, and what no number gives.
+void TstSettings::storedMeasures()
+{
+    const Measure given{1000.4, twipsToPixels(1000.4), true};
+    QCOMPARE(given.twipsFor(given.pixels), 1000.4);
+    QCOMPARE(given.twipsFor(given.pixels + 1), pixelsToTwips(given.pixels + 1));
+    QCOMPARE(Measure().twipsFor(0), 0.0);
+    QCOMPARE(usableExtent(std::numeric_limits<double>::quiet_NaN(), 120), 120);
+    QCOMPARE(usableExtent(-5000, 120), 120);
+    QCOMPARE(usableExtent(1e300, 120), twipsToPixels(1e7));
+    QCOMPARE(screenCoordinate(std::numeric_limits<double>::infinity()), 0);
+    QCOMPARE(screenCoordinate(-1e300), twipsToPixels(-1e7));
 }
 
 void TstSettings::readOnlyProgramFolderIsStillRead()

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/editorstate.h"
+#include "mainmenus.h"
 #include "settings/settingsfile.h"
+#include "settingsbinding.h"
+#include "snippethost.h"
 
-#include <QHash>
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
@@ -18,8 +20,6 @@ class ConsoleLink;
 class DialogBackend;
 class Document;
 class Editing;
-class Form2;
-class Form3;
 class JavaBuild;
 class MsgBox;
 class PrinterSurface;
@@ -31,6 +31,7 @@ class Registry;
 class SettingsStore;
 class StatusBar1;
 class TextBox;
+class WindowMeasures;
 class frmAbout;
 
 // What the main window is given from outside: the dialogs and message boxes it
@@ -49,7 +50,7 @@ struct Form1Options
     QString recoveryDir;
 };
 
-class Form1 : public QMainWindow, private SettingsTarget
+class Form1 : public QMainWindow
 {
     Q_OBJECT
 public:
@@ -62,15 +63,16 @@ public:
     CommonDialog &commonDialog1() { return *m_dialog; }
     ProgramStarter &starter() { return *m_starter; }
     Document &document() { return *m_document; }
-    QAction *action(const QString &name) const { return m_actions.value(name); }
-    QToolBar *toolbar1() const { return m_toolbar; }
+    QAction *action(const QString &name) const { return m_menus->action(name); }
+    QToolBar *toolbar1() const { return m_menus->toolbar(); }
     StatusBar1 *statusBar1() const { return m_statusBar; }
     QWidget *innerArea() const { return m_inner; }
     // The 編集 menu's find bar and 行へ移動, recent files and the view switches.
     Editing &editing() { return *m_editing; }
 
-    void Toolbar1_ButtonClick(int index);
+    void Toolbar1_ButtonClick(int index) { m_menus->Toolbar1_ButtonClick(index); }
     void ver_Click();
+    void fprin_Click();
 
     // Compile and Run, tool locations and the applet size.
     JavaBuild &javaBuild() { return *m_build; }
@@ -85,22 +87,19 @@ public:
     RecoveryKeeper &recoveryKeeper() { return *m_keeper; }
     void endSession();
     // The values st.dat would receive now.
-    SettingsValues currentSettings() const;
-
-    // Outer measures of the window, frame included, in twips.
-    void setOuterWidthTwips(double twips);
-    void setOuterHeightTwips(double twips);
-    void setTopTwips(double twips);
-    void setLeftTwips(double twips);
+    SettingsValues currentSettings() const { return m_binding->currentSettings(); }
 
     // Snippet palette (Form2) and snippet editor (Form3).
-    void thyo_Click();
-    void tcha_Click();
-    void inser(qint16 oin);
-    void chaq(qint16 oin);
-    void btin(const QString &btx, const QString &btb, qint16 btp, qint16 oin);
-    Form2 *palette() const;
-    Form3 *snippetEditor() const;
+    void thyo_Click() { m_snippets->thyo_Click(); }
+    void tcha_Click() { m_snippets->tcha_Click(); }
+    void inser(qint16 oin) { m_snippets->inser(oin); }
+    void chaq(qint16 oin) { m_snippets->chaq(oin); }
+    void btin(const QString &btx, const QString &btb, qint16 btp, qint16 oin)
+    {
+        m_snippets->btin(btx, btb, btp, oin);
+    }
+    Form2 *palette() const { return m_snippets->palette(); }
+    Form3 *snippetEditor() const { return m_snippets->snippetEditor(); }
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -109,23 +108,11 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
-    QAction *addAction(QMenu *menu, const QString &name, const QString &caption);
-    void createMenus();
-    void createToolbar();
-    void createStatusBar();
     void createJavaBuild();
-    void createRecoveryKeeper(const QString &folder);
     void Form_Load(const QString &commandLine);
     void Form_Resize();
     void Text1_KeyPress(qint16 keyAscii);
     void Text1_Change();
-    void fprin_Click();
-    void readsettings();
-    void writesettings();
-    bool applyRecord(SettingsRecord record, int slot, const SettingsValues &values) override;
-    bool placeOnAScreen();
-    QSize frameExtra() const;
-    void honourRequestedSize();
 
     EditorState m_state;
     std::unique_ptr<QtDialogBackend> m_ownDialogs;
@@ -143,31 +130,16 @@ private:
     std::unique_ptr<Editing> m_editing;
     QString m_caption; // the caption without the mark of unsaved edits
     std::unique_ptr<RecoveryKeeper> m_keeper;
-    QHash<QString, QAction *> m_actions;
+    std::unique_ptr<MainMenus> m_menus;
     QWidget *m_inner = nullptr;
-    QToolBar *m_toolbar = nullptr;
     StatusBar1 *m_statusBar = nullptr;
     QString m_settingsDir;
     std::unique_ptr<SettingsStore> m_settings;
-    // Outer size asked for before the window manager's frame was known.
-    QSize m_requestedOuter;
+    std::unique_ptr<WindowMeasures> m_measures;
+    std::unique_ptr<SettingsBinding> m_binding;
+    std::unique_ptr<SnippetHost> m_snippets;
     int m_text1Height = -1; // pixels the layout gives the text box, find bar included
-    // A measure in twips and the pixels it gave: while the window keeps those pixels,
-    // the twips are written back as they were read, so nothing drifts by rounding.
-    struct Measure
-    {
-        double twips = 0;
-        int pixels = 0;
-        bool known = false;
-        double twipsFor(int current) const;
-    };
-    Measure m_width, m_height, m_top, m_left;
 
-    // Snippet windows: ownerless, deleted when closed, and by this window's end.
-    Form2 &form2();
-    void closeSnippetWindows();
-    QPointer<Form2> m_form2;
-    QPointer<Form3> m_form3;
     // The About window may outlive this one: it gets only what was given from
     // outside, never what this window owns.
     QPointer<frmAbout> m_about;

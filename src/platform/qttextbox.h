@@ -1,63 +1,20 @@
 #pragma once
 
 #include "core/javalexer.h"
+#include "crlfpositions.h"
+#include "editorwidget.h"
 #include "textbox.h"
 
-#include <QKeySequence>
-#include <QList>
-#include <QPlainTextEdit>
 #include <QPointer>
-#include <QTextBlock>
+#include <functional>
 #include <memory>
-#include <optional>
-#include <utility>
 
 namespace ruko {
 
-class QtTextBox;
 class SyntaxColours;
 class LineNumberArea;
 class CodeMarks;
 class SourceScanner;
-
-// The widget under the text box: turns Qt's events into the box's notifications.
-class EditorWidget : public QPlainTextEdit
-{
-    Q_OBJECT
-public:
-    explicit EditorWidget(QtTextBox *box, QWidget *parent = nullptr);
-
-    // Key sequences that belong to the window's menu even while the editor has the focus.
-    void setReservedShortcuts(const QList<QKeySequence> &keys) { m_reserved = keys; }
-
-    // For the view pieces drawn beside and over the text.
-    using QAbstractScrollArea::setViewportMargins;
-    using QPlainTextEdit::blockBoundingGeometry;
-    using QPlainTextEdit::blockBoundingRect;
-    using QPlainTextEdit::contentOffset;
-    using QPlainTextEdit::firstVisibleBlock;
-
-protected:
-    bool event(QEvent *e) override;
-    bool viewportEvent(QEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
-    void inputMethodEvent(QInputMethodEvent *e) override;
-    void insertFromMimeData(const QMimeData *source) override;
-    bool canInsertFromMimeData(const QMimeData *source) const override;
-    void dragEnterEvent(QDragEnterEvent *e) override;
-    void dragMoveEvent(QDragMoveEvent *e) override;
-    void dropEvent(QDropEvent *e) override;
-
-private:
-    bool isReserved(const QKeyEvent *e) const;
-    void restoreComposedOver();
-    template <typename F> void asOneUndoStep(F edit);
-    QtTextBox *m_box;
-    QList<QKeySequence> m_reserved;
-    // The selection a composition started over (anchor, position): it stays in the
-    // text until the commit replaces it, and comes back when the composition is cancelled.
-    std::optional<std::pair<int, int>> m_composedOver;
-};
 
 // The widget lives inside a window, but the box owns it: destroying the box
 // destroys the widget, so the widget never outlives what it points to.
@@ -131,22 +88,6 @@ public:
 private:
     friend class EditorWidget;
 
-    struct BlockSpan
-    {
-        int number = -1;
-        int widgetStart = 0;
-        int textLength = 0;
-        QTextBlock block;
-        qint64 logicalStart() const { return qint64(widgetStart) + number; }
-        // Holds the logical position, the CR LF after the block's text included.
-        bool holds(qint64 pos) const
-        {
-            return number >= 0 && pos >= logicalStart() && pos <= logicalStart() + textLength + 1;
-        }
-    };
-    BlockSpan blockAtLogical(qint64 logicalPos) const;
-    static BlockSpan spanOf(const QTextBlock &block, int number, int widgetStart);
-
     void userEventStarted() { ++m_eventDepth; }
     void userEventFinished();
     void flushPendingChange();
@@ -158,12 +99,13 @@ private:
         m_programEdit = true;
         step();
         m_programEdit = was;
-        m_cache = BlockSpan();
+        m_positions.forget();
     }
     void dropNotification(const QStringList &paths) { notifyDrop(paths); }
 
     // The box owns its widget and deletes it first: the widget calls back into the box.
     QPointer<EditorWidget> m_widget;
+    CrLfPositions m_positions;               // of the widget's document
     LineNumberArea *m_lineNumbers = nullptr; // children of the widget
     CodeMarks *m_marks = nullptr;
     bool m_programEdit = false;
@@ -171,7 +113,6 @@ private:
     int m_eventDepth = 0;
     bool m_inUserChange = false;
     bool m_replacing = false;
-    mutable BlockSpan m_cache;
     SyntaxColours *m_colours = nullptr;
 };
 
