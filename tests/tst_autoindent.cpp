@@ -130,6 +130,76 @@ void addRows()
     QTest::newRow("snippet without a key before") << "x" << -1 << ""
                                                   << "\t}"
                                                   << "x\t}" << -1 << 0;
+
+    // Files indented with spaces keep their style; the unit is the smallest step.
+    QTest::newRow("spaces: four carry on") << "class A {\r\n    int a = 1;" << -1 << "\r"
+                                           << ""
+                                           << "class A {\r\n    int a = 1;\r\n    " << -1 << 0;
+    QTest::newRow("spaces: two carry on") << "class A {\r\n  int a;" << -1 << "\r"
+                                          << ""
+                                          << "class A {\r\n  int a;\r\n  " << -1 << 0;
+    QTest::newRow("spaces: brace adds four")
+        << "class A {\r\n    void f() {" << -1 << "\r"
+        << ""
+        << "class A {\r\n    void f() {\r\n        " << -1 << 0;
+    QTest::newRow("spaces: brace adds two") << "class A {\r\n  void f() {" << -1 << "\r"
+                                            << ""
+                                            << "class A {\r\n  void f() {\r\n    " << -1 << 0;
+    QTest::newRow("spaces: smallest step without a column-0 line")
+        << "    a;\r\n      b;\r\n    c {" << -1 << "\r"
+        << ""
+        << "    a;\r\n      b;\r\n    c {\r\n      " << -1 << 0;
+    QTest::newRow("spaces: comment lines are no step")
+        << "class A {\r\n    /**\r\n     * doc\r\n     */\r\n    void f() {" << -1 << "\r"
+        << ""
+        << "class A {\r\n    /**\r\n     * doc\r\n     */\r\n    void f() {\r\n        " << -1 << 0;
+    QTest::newRow("spaces: first line counts whole") << "    a" << -1 << "\r"
+                                                     << ""
+                                                     << "    a\r\n    " << -1 << 0;
+    QTest::newRow("spaces: enter mid-line") << "x\r\n  ab  cd" << 7 << "\r"
+                                            << ""
+                                            << "x\r\n  ab\r\n    cd" << 11 << 0;
+    QTest::newRow("spaces: column-0 brace, spaces above")
+        << "class A {\r\n    int a;\r\n}\r\nclass B {" << -1 << "\r"
+        << ""
+        << "class A {\r\n    int a;\r\n}\r\nclass B {\r\n    " << -1 << 0;
+    QTest::newRow("spaces: column-0 brace, spaces below")
+        << "class A {\r\n  int a;\r\n}" << 9 << "\r"
+        << ""
+        << "class A {\r\n  \r\n  int a;\r\n}" << 13 << 0;
+    QTest::newRow("tabs: column-0 brace, tabs below")
+        << "class A {\r\n\tint a;\r\n}" << 9 << "\r"
+        << ""
+        << "class A {\r\n\t\r\n\tint a;\r\n}" << 12 << 0;
+    QTest::newRow("tabs: one TAB line makes a TAB file") << "x\r\n\ta;\r\n    b {" << -1 << "\r"
+                                                         << ""
+                                                         << "x\r\n\ta;\r\n    b {\r\n\t" << -1 << 0;
+    const QString columnZero = QStringLiteral("x\r\n").repeated(98);
+    QTest::newRow("spaces: 100 lines above") << "    a\r\n" + columnZero + "b {" << -1 << "\r"
+                                             << ""
+                                             << "    a\r\n" + columnZero + "b {\r\n    " << -1 << 0;
+    QTest::newRow("tabs: 101 lines above is too far")
+        << "    a\r\nx\r\n" + columnZero + "b {" << -1 << "\r"
+        << ""
+        << "    a\r\nx\r\n" + columnZero + "b {\r\n\t" << -1 << 0;
+    QTest::newRow("spaces: brace takes four back")
+        << "class A {\r\n    void f() {\r\n        x();\r\n        " << -1 << "}"
+        << ""
+        << "class A {\r\n    void f() {\r\n        x();\r\n    }" << -1 << 125;
+    QTest::newRow("spaces: brace takes two back")
+        << "class A {\r\n  void f() {\r\n    x();\r\n    " << -1 << "}"
+        << ""
+        << "class A {\r\n  void f() {\r\n    x();\r\n  }" << -1 << 125;
+    QTest::newRow("spaces: fewer than a unit all go") << "x\r\n    a\r\n  " << -1 << "}"
+                                                      << ""
+                                                      << "x\r\n    a\r\n}" << -1 << 125;
+    QTest::newRow("spaces: a list keeps its spaces")
+        << "class A {\r\n    int[] a = { 1, 2 " << -1 << "}"
+        << ""
+        << "class A {\r\n    int[] a = { 1, 2 }" << -1 << 125;
+    QTest::newRow("tabs: spaces before a brace stay") << "x\r\n\ta\r\n    " << -1 << "}"
+                                                      << ""
+                                                      << "x\r\n\ta\r\n    }" << -1 << 125;
 }
 
 } // namespace
@@ -145,6 +215,8 @@ private slots:
     void undoTakesTheKeyAndItsIndentTogether_data();
     void undoTakesTheKeyAndItsIndentTogether();
     void caretBeyond16Bits();
+    void readsOnlyNearTheCaret_data();
+    void readsOnlyNearTheCaret();
     void inputMethod_data();
     void inputMethod();
 };
@@ -235,6 +307,10 @@ void TstAutoIndent::undoTakesTheKeyAndItsIndentTogether_data()
         << "x\r\n\tif {" << int(Qt::Key_Return) << "x\r\n\tif {\r\n\t\t";
     QTest::newRow("brace and its outdent") << "x\r\n\t\t" << int(Qt::Key_BraceRight) << "x\r\n\t}";
     QTest::newRow("brace down a chain") << "x\r\n\t}\t}\t" << int(Qt::Key_BraceRight) << "x\r\n}}}";
+    QTest::newRow("spaces after a brace") << "class A {\r\n    void f() {" << int(Qt::Key_Return)
+                                          << "class A {\r\n    void f() {\r\n        ";
+    QTest::newRow("brace takes a unit of spaces")
+        << "class A {\r\n    x;\r\n    " << int(Qt::Key_BraceRight) << "class A {\r\n    x;\r\n}";
 }
 
 void TstAutoIndent::undoTakesTheKeyAndItsIndentTogether()
@@ -275,37 +351,128 @@ void TstAutoIndent::caretBeyond16Bits()
     QCOMPARE(f.box.selStart(), text.size() + 5);
 }
 
+// A text box that counts the characters the rules read.
+class CountingTextBox : public FakeTextBox
+{
+public:
+    mutable qint64 reads = 0;
+    QChar charAt(qint64 position) const override
+    {
+        ++reads;
+        return FakeTextBox::charAt(position);
+    }
+    QString text() const override
+    {
+        reads += length();
+        return FakeTextBox::text();
+    }
+};
+
+void TstAutoIndent::readsOnlyNearTheCaret_data()
+{
+    QTest::addColumn<QString>("head"); // before the repeated part
+    QTest::addColumn<QString>("repeated");
+    QTest::addColumn<QString>("tail");  // the caret stands at its end
+    QTest::addColumn<QString>("after"); // after the caret
+    QTest::addColumn<QString>("keys");
+    QTest::newRow("enter, spaces") << ""
+                                   << "    x();\r\n"
+                                   << "    f() {"
+                                   << ""
+                                   << "\r";
+    QTest::newRow("brace, spaces") << ""
+                                   << "    x();\r\n"
+                                   << "        "
+                                   << ""
+                                   << "}";
+    QTest::newRow("enter, tabs") << ""
+                                 << "\tx();\r\n"
+                                 << "\tf() {"
+                                 << ""
+                                 << "\r";
+    QTest::newRow("enter, nothing indented") << ""
+                                             << "x();\r\n"
+                                             << "f() {"
+                                             << ""
+                                             << "\r";
+    QTest::newRow("enter, spaces below") << ""
+                                         << ""
+                                         << "class A {"
+                                         << "\r\n    x();"
+                                         << "\r";
+    QTest::newRow("enter below a long line") << "    " << QString(100, u'x') << "\r\n    f() {"
+                                             << ""
+                                             << "\r";
+}
+
+// The style is read near the caret: a key costs as much in a long text as in a short one.
+void TstAutoIndent::readsOnlyNearTheCaret()
+{
+    QFETCH(QString, head);
+    QFETCH(QString, repeated);
+    QFETCH(QString, tail);
+    QFETCH(QString, after);
+    QFETCH(QString, keys);
+    QList<qint64> reads;
+    for (int count : {300, 30000}) {
+        EditorState state;
+        CountingTextBox box;
+        box.onKeyPress = [&](qint16 k) { autoIndentKeyPress(state, k); };
+        box.onChange = [&] { autoIndentChange(state, box); };
+        const QString before =
+            head + (repeated.isEmpty() ? QString() : repeated.repeated(count)) + tail;
+        box.setText(before + (after.isEmpty() ? QString() : after.repeated(count)));
+        box.setSelStart(before.size());
+        box.reads = 0;
+        const qint64 typed = box.length() + (keys == QStringLiteral("\r") ? 2 : 1);
+        box.typeText(keys);
+        reads << box.reads;
+        QVERIFY(box.length() != typed); // the rule did its part
+    }
+    QCOMPARE(reads[1], reads[0]);
+}
+
 void TstAutoIndent::inputMethod_data()
 {
+    QTest::addColumn<QString>("initial"); // the caret at its end, lastkey at 125
     QTest::addColumn<QString>("preedit"); // shown first, before the commit
     QTest::addColumn<QString>("commit");  // empty: the composition is cancelled
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("lastkey");
     QTest::addColumn<int>("changes");
-    // The text starts as "x", CR LF, TAB with the caret at its end and lastkey at 125.
-    QTest::newRow("preedit cancelled") << "か"
+    const QString tab = QStringLiteral("x\r\n\t");
+    QTest::newRow("preedit cancelled") << tab << "か"
                                        << ""
                                        << "x\r\n\t" << 125 << 0;
-    QTest::newRow("preedit committed") << "か"
+    QTest::newRow("preedit committed") << tab << "か"
                                        << "か"
                                        << "x\r\n\tか" << 0x304B << 1;
-    QTest::newRow("full-width brace") << "｝"
+    QTest::newRow("full-width brace") << tab << "｝"
                                       << "｝"
                                       << "x\r\n\t｝" << 0xFF5D << 1;
-    QTest::newRow("brace") << ""
+    QTest::newRow("brace") << tab << ""
                            << "}"
                            << "x\r\n}" << 125 << 2;
-    QTest::newRow("line break is Enter") << ""
+    QTest::newRow("line break is Enter") << tab << ""
                                          << "\n"
                                          << "x\r\n\t\r\n\t" << 0 << 2;
-    QTest::newRow("two characters, one change each") << "あい"
+    QTest::newRow("two characters, one change each") << tab << "あい"
                                                      << "あい"
                                                      << "x\r\n\tあい" << 0x3044 << 2;
+    QTest::newRow("brace in a space file") << "x\r\n    a\r\n    "
+                                           << ""
+                                           << "}"
+                                           << "x\r\n    a\r\n}" << 125 << 2;
+    QTest::newRow("line break in a space file") << "x\r\n    a {"
+                                                << ""
+                                                << "\n"
+                                                << "x\r\n    a {\r\n        " << 0 << 2;
 }
 
 // Japanese arrives through an input method: only what is committed is typed.
 void TstAutoIndent::inputMethod()
 {
+    QFETCH(QString, initial);
     QFETCH(QString, preedit);
     QFETCH(QString, commit);
     QFETCH(QString, text);
@@ -317,7 +484,6 @@ void TstAutoIndent::inputMethod()
     form.show();
     QWidget *editor = form.text1Box().widget();
     editor->setFocus();
-    const QString initial = QStringLiteral("x\r\n\t");
     form.text1().setText(initial);
     form.text1().setSelStart(initial.size());
     form.state().lastkey = 125;

@@ -1,6 +1,7 @@
 // Java colours: the line lexer against javac's own scanner, the colours' contrast on
 // any background, and the real text box colouring only what is on screen.
 #include "core/javalexer.h"
+#include "platform/linenumberarea.h"
 #include "platform/qttextbox.h"
 #include "platform/syntaxpalette.h"
 
@@ -108,6 +109,36 @@ QString generatedSource(const QStringList &keywords)
     return lines.join(QStringLiteral("\n")) + QStringLiteral("\n");
 }
 
+// The user's text colour on every kind of background.
+void addColourRows()
+{
+    QTest::addColumn<QColor>("text");
+    QTest::addColumn<QColor>("back");
+    const QList<std::pair<const char *, QColor>> backs = {
+        {"white", Qt::white},
+        {"black", Qt::black},
+        {"grey 40", QColor(0x66, 0x66, 0x66)},
+        {"grey 47", QColor(0x77, 0x77, 0x77)},
+        {"grey 53", QColor(0x88, 0x88, 0x88)},
+        {"grey 75", QColor(0xC0, 0xC0, 0xC0)},
+        {"red", Qt::red},
+        {"green", Qt::green},
+        {"blue", Qt::blue},
+        {"yellow", Qt::yellow},
+        {"magenta", Qt::magenta},
+        {"cyan", Qt::cyan},
+        {"navy", QColor(0, 0, 0x80)},
+        {"dark red", QColor(0x80, 0, 0)},
+    };
+    const QList<std::pair<const char *, QColor>> texts = {
+        {"black", Qt::black}, {"green", QColor(0, 0x80, 0)},      {"white", Qt::white},
+        {"blue", Qt::blue},   {"grey", QColor(0x77, 0x77, 0x77)},
+    };
+    for (const auto &[textName, text] : texts)
+        for (const auto &[backName, back] : backs)
+            QTest::addRow("%s on %s", textName, backName) << text << back;
+}
+
 } // namespace
 
 class TstColours : public QObject
@@ -119,6 +150,8 @@ private slots:
     void agreesWithJavac();
     void readableOnAnyBackground_data();
     void readableOnAnyBackground();
+    void marginReadsOnAnyBackground_data();
+    void marginReadsOnAnyBackground();
     void coloursWhatIsOnScreen();
     void commentOpenedByTyping();
     void switchedOffLeavesPlainText();
@@ -245,31 +278,7 @@ void TstColours::agreesWithJavac()
 
 void TstColours::readableOnAnyBackground_data()
 {
-    QTest::addColumn<QColor>("text");
-    QTest::addColumn<QColor>("back");
-    const QList<std::pair<const char *, QColor>> backs = {
-        {"white", Qt::white},
-        {"black", Qt::black},
-        {"grey 40", QColor(0x66, 0x66, 0x66)},
-        {"grey 47", QColor(0x77, 0x77, 0x77)},
-        {"grey 53", QColor(0x88, 0x88, 0x88)},
-        {"grey 75", QColor(0xC0, 0xC0, 0xC0)},
-        {"red", Qt::red},
-        {"green", Qt::green},
-        {"blue", Qt::blue},
-        {"yellow", Qt::yellow},
-        {"magenta", Qt::magenta},
-        {"cyan", Qt::cyan},
-        {"navy", QColor(0, 0, 0x80)},
-        {"dark red", QColor(0x80, 0, 0)},
-    };
-    const QList<std::pair<const char *, QColor>> texts = {
-        {"black", Qt::black}, {"green", QColor(0, 0x80, 0)},      {"white", Qt::white},
-        {"blue", Qt::blue},   {"grey", QColor(0x77, 0x77, 0x77)},
-    };
-    for (const auto &[textName, text] : texts)
-        for (const auto &[backName, back] : backs)
-            QTest::addRow("%s on %s", textName, backName) << text << back;
+    addColourRows();
 }
 
 void TstColours::readableOnAnyBackground()
@@ -292,6 +301,43 @@ void TstColours::readableOnAnyBackground()
                      qPrintable(colourOf(palette, k).name()));
         for (Kind k : {Kind::Keyword, Kind::Literal, Kind::Comment, Kind::Number, Kind::Annotation})
             seen.insert(colourOf(palette, k).rgb());
+    }
+}
+
+void TstColours::marginReadsOnAnyBackground_data()
+{
+    addColourRows();
+    QTest::newRow("black on dark grey") << QColor(Qt::black) << QColor(0x1e, 0x1e, 0x1e);
+}
+
+void TstColours::marginReadsOnAnyBackground()
+{
+    QFETCH(QColor, text);
+    QFETCH(QColor, back);
+    const MarginColours m = marginColours(text, back);
+    const QString shown = QStringLiteral("%1 and %2 on %3: %4, %5")
+                              .arg(m.number.name(), m.current.name(), m.back.name())
+                              .arg(contrastRatio(m.number, m.back))
+                              .arg(contrastRatio(m.current, m.back));
+    QVERIFY2(contrastRatio(m.number, m.back) >= 4.5, qPrintable(shown));
+    QVERIFY2(contrastRatio(m.current, m.back) >= 4.5, qPrintable(shown));
+    QVERIFY2(contrastRatio(m.current, m.back) >= contrastRatio(m.number, m.back),
+             qPrintable(shown));
+    // The margin is the background, only tinted.
+    QVERIFY(contrastRatio(m.back, back) < 1.3);
+    auto between = [&](int v, int a, int b) { return v >= qMin(a, b) - 1 && v <= qMax(a, b) + 1; };
+    if (contrastRatio(text, m.back) >= 4.5) {
+        // The user's colours where they read: the text's own for the caret line, a
+        // fainter mix of the two for the others.
+        QCOMPARE(m.current, text);
+        QVERIFY2(between(m.number.red(), back.red(), text.red()) &&
+                     between(m.number.green(), back.green(), text.green()) &&
+                     between(m.number.blue(), back.blue(), text.blue()),
+                 qPrintable(shown));
+    } else {
+        QVERIFY2(m.current == QColor(Qt::black) || m.current == QColor(Qt::white),
+                 qPrintable(shown));
+        QCOMPARE(m.number, m.current);
     }
 }
 

@@ -107,6 +107,7 @@ private slots:
     void marginWidensWithTheDigits_data();
     void marginWidensWithTheDigits();
     void caretLineIsEmphasised();
+    void marginReadsOnADarkBackground();
     void pairAndUnmatchedAreDrawn();
     void reportedCharactersAreUnderlined();
     void fullWidthSpacesShowAsSquares();
@@ -291,6 +292,28 @@ void TstTextView::caretLineIsEmphasised()
     QVERIFY(darkest(image, rowOf(2)) > 90);
     QVERIFY(darkest(image, rowOf(4)) > 90);
     QVERIFY(darkest(image, rowOf(2)) < 230); // drawn, only fainter
+}
+
+// Black text left on a dark background: the numbers are drawn light, not black.
+void TstTextView::marginReadsOnADarkBackground()
+{
+    View v(lines(5));
+    v.box.setBackColor(0x1E1E1E);
+    v.box.setSelStart(6); // line 3
+    QCoreApplication::processEvents();
+    LineNumberArea *area = v.box.lineNumbers();
+    const QImage image = area->grab().toImage();
+    const int h = QFontMetrics(v.editor()->font()).height();
+    for (int line : {2, 3, 4}) {
+        const QTextCursor c(v.editor()->document()->findBlockByNumber(line - 1));
+        const QRect row(0, v.editor()->cursorRect(c).top(), area->width(), h);
+        int lightest = 0;
+        countPixels(image, row, [&](QColor p) {
+            lightest = qMax(lightest, qGray(p.rgb()));
+            return false;
+        });
+        QVERIFY2(lightest > 200, qPrintable(QString::number(line)));
+    }
 }
 
 void TstTextView::pairAndUnmatchedAreDrawn()

@@ -1,6 +1,7 @@
 #include "linenumberarea.h"
 
 #include "qttextbox.h"
+#include "syntaxpalette.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -20,6 +21,29 @@ QColor mixed(const QColor &a, const QColor &b, double t)
 }
 
 } // namespace
+
+MarginColours marginColours(const QColor &text, const QColor &back)
+{
+    constexpr double kMinContrast = 4.5;
+    MarginColours c;
+    c.back = mixed(back, text, 0.06);
+    auto reads = [&](const QColor &x) { return contrastRatio(x, c.back) >= kMinContrast; };
+    // One of the two always reads: the worst case, a mid grey, gives 4.58:1.
+    const QColor blackOrWhite = contrastRatio(Qt::black, c.back) >= contrastRatio(Qt::white, c.back)
+                                    ? QColor(Qt::black)
+                                    : QColor(Qt::white);
+    c.current = reads(text) ? text : blackOrWhite;
+    // The other numbers as faint as still reads, from half way to the text colour.
+    c.number = blackOrWhite;
+    for (int step = 0; step <= 20; ++step) {
+        const QColor m = mixed(back, text, 0.5 + step * 0.025);
+        if (reads(m)) {
+            c.number = m;
+            break;
+        }
+    }
+    return c;
+}
 
 LineNumberArea::LineNumberArea(EditorWidget *editor) : QWidget(editor), m_editor(editor)
 {
@@ -102,9 +126,9 @@ void LineNumberArea::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     const QPalette palette = m_editor->palette();
-    const QColor base = palette.color(QPalette::Base);
-    const QColor text = palette.color(QPalette::Text);
-    painter.fillRect(event->rect(), mixed(base, text, 0.06));
+    const MarginColours colours =
+        marginColours(palette.color(QPalette::Text), palette.color(QPalette::Base));
+    painter.fillRect(event->rect(), colours.back);
 
     const int current = m_editor->textCursor().blockNumber();
     QFont plain = m_editor->font();
@@ -122,7 +146,7 @@ void LineNumberArea::paintEvent(QPaintEvent *event)
         if (block.isVisible() && top + height >= event->rect().top()) {
             const bool isCurrent = number == current;
             painter.setFont(isCurrent ? bold : plain);
-            painter.setPen(isCurrent ? text : mixed(base, text, 0.5));
+            painter.setPen(isCurrent ? colours.current : colours.number);
             painter.drawText(QRect(0, qRound(top), width() - kPadding, lineHeight),
                              Qt::AlignRight | Qt::AlignVCenter, QString::number(number + 1));
         }

@@ -1,8 +1,21 @@
 #pragma once
 
+#include <QColor>
 #include <QWidget>
 
 namespace ruko {
+
+struct MarginColours
+{
+    QColor back;    // the margin
+    QColor number;  // a line's number
+    QColor current; // the caret line's number, drawn bold
+};
+
+// The margin's colours from the user's text and background colours: the numbers
+// read on the margin (contrast at least 4.5:1) on any background. They are mixed
+// from the user's two colours where such a mix reads, else black or white.
+MarginColours marginColours(const QColor &text, const QColor &back);
 
 class EditorWidget;
 
