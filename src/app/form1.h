@@ -18,6 +18,7 @@ class ConsoleLink;
 class DialogBackend;
 class Document;
 class Editing;
+class FileWatch;
 class Form2;
 class Form3;
 class JavaBuild;
@@ -68,6 +69,8 @@ public:
     QWidget *innerArea() const { return m_inner; }
     // The 編集 menu's find bar and 行へ移動, recent files and the view switches.
     Editing &editing() { return *m_editing; }
+    // The bar over the text when another program changes the file.
+    FileWatch &fileWatch() { return *m_fileWatch; }
 
     void Toolbar1_ButtonClick(int index);
     void ver_Click();
@@ -174,6 +177,8 @@ private:
     MsgBox *m_givenMsgBox = nullptr;
     ProgramStarter *m_givenStarter = nullptr;
     Registry *m_givenRegistry = nullptr;
+    // Follows the pieces above and ends before them.
+    std::unique_ptr<FileWatch> m_fileWatch;
 };
 
 } // namespace ruko
