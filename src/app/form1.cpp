@@ -25,6 +25,7 @@
 #include "recoverykeeper.h"
 #include "recoveryoffer.h"
 #include "settings/settingsstore.h"
+#include "settingssaver.h"
 #include "snippets/form2.h"
 #include "snippets/form3.h"
 #include "snippets/snippetcaret.h"
@@ -161,6 +162,9 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     setOuterHeightTwips(kDesignHeight);
 
     Form_Load(options.commandLine);
+    m_settingsSaver = std::make_unique<SettingsSaver>(
+        *m_settings, [this] { return currentSettings(); }, this, m_text1->widget());
+    m_build->setSettingsChangedHook([this] { m_settingsSaver->changed(); });
     m_text1->widget()->setFocus();
 }
 
@@ -534,7 +538,7 @@ double Form1::Measure::twipsFor(int current) const
 
 void Form1::writesettings()
 {
-    m_settings->writesettings(currentSettings());
+    m_settingsSaver->writeNow();
 }
 
 QSize Form1::frameExtra() const
@@ -776,6 +780,7 @@ void Form1::btin(const QString &btx, const QString &btb, qint16 btp, qint16 oin)
     m_state.bttext[oin] = btx;
     m_state.btlabel[oin] = btb;
     m_state.btback[oin] = btp;
+    m_settingsSaver->changed();
     // Creates the palette hidden when it is not open; only thyo shows it.
     form2().Command1(oin)->setText(m_state.btlabel[oin]);
 }

@@ -29,6 +29,7 @@ class QtDialogBackend;
 class QtTextBox;
 class RecoveryKeeper;
 class Registry;
+class SettingsSaver;
 class SettingsStore;
 class StatusBar1;
 class TextBox;
@@ -177,8 +178,9 @@ private:
     MsgBox *m_givenMsgBox = nullptr;
     ProgramStarter *m_givenStarter = nullptr;
     Registry *m_givenRegistry = nullptr;
-    // Follows the pieces above and ends before them.
+    // Both follow the pieces above and end before them.
     std::unique_ptr<FileWatch> m_fileWatch;
+    std::unique_ptr<SettingsSaver> m_settingsSaver;
 };
 
 } // namespace ruko

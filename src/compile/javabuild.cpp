@@ -145,6 +145,8 @@ void JavaBuild::chooseTool(const QString &filter, QString &dir, quint8 &set)
         return;
     dir = *folder;
     set = 1;
+    if (m_settingsHook)
+        m_settingsHook();
 }
 
 void JavaBuild::fsize_Click()
@@ -194,6 +196,8 @@ void JavaBuild::dandan()
     }
     m_state.aph = qint16(*boxes[0].value);
     m_state.apw = qint16(*boxes[1].value);
+    if (m_settingsHook)
+        m_settingsHook();
     m_form4->close();
 }
 
