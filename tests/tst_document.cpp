@@ -66,6 +66,9 @@ private slots:
     void longTextsAreSaved();
     void fullDiskKeepsTheOldFile_data();
     void fullDiskKeepsTheOldFile();
+    void savedocOverAFileChangedOnDisk_data();
+    void savedocOverAFileChangedOnDisk();
+    void reloadReadsTheFileAsOpenDoes();
 
 private:
     QTemporaryDir m_dir;
@@ -537,6 +540,94 @@ void TstDocument::fullDiskKeepsTheOldFile()
     QVERIFY(!error.isEmpty());
     QCOMPARE(readBytes(file), old);
     QCOMPARE(QDir(disk.path(QString())).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+void TstDocument::savedocOverAFileChangedOnDisk_data()
+{
+    QTest::addColumn<QByteArray>("outside"); // what another program leaves; "<gone>": removed
+    QTest::addColumn<MsgAnswer>("answer");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("changed: Yes overwrites")
+        << QByteArray("theirs\r\n") << MsgAnswer::Yes << true << true;
+    QTest::newRow("changed: No writes nothing")
+        << QByteArray("theirs\r\n") << MsgAnswer::No << true << false;
+    QTest::newRow("same size, other bytes")
+        << QByteArray("class B {\r\n}\r\n") << MsgAnswer::Cancel << true << false;
+    QTest::newRow("the same bytes written again")
+        << QByteArray("class A {\r\n}\r\n") << MsgAnswer::No << false << true;
+    QTest::newRow("removed: written back unasked")
+        << QByteArray("<gone>") << MsgAnswer::No << false << true;
+}
+
+void TstDocument::savedocOverAFileChangedOnDisk()
+{
+    QFETCH(QByteArray, outside);
+    QFETCH(MsgAnswer, answer);
+    QFETCH(bool, asked);
+    QFETCH(bool, written);
+    const QString file = path("changed.java");
+    writeBytes(file, "class A {\r\n}\r\n");
+    Env env;
+    env.dialogs.fileAnswers = {file};
+    env.doc.opendoc();
+    env.box.setText(QStringLiteral("mine\r\n"));
+    if (outside == "<gone>")
+        QVERIFY(QFile::remove(file));
+    else
+        writeBytes(file, outside);
+    env.msg.answers = {answer};
+    QCOMPARE(env.doc.savedoc(), written);
+    QCOMPARE(env.msg.shown.size(), asked ? 1 : 0);
+    if (asked) {
+        QCOMPARE(env.msg.shown[0].text, kOverwriteChangedQuestion);
+        QCOMPARE(env.msg.shown[0].buttons, MsgButtons::YesNo);
+    }
+    QCOMPARE(readBytes(file), written ? QByteArray("mine\r\n") : outside);
+    QCOMPARE(env.st.dirty, written ? kFalse : kTrue);
+    QCOMPARE(env.box.isModified(), !written);
+    if (!written)
+        return;
+    // The editor's own save is no change: the next save asks nothing.
+    env.box.setText(QStringLiteral("again\r\n"));
+    QVERIFY(env.doc.savedoc());
+    QCOMPARE(env.msg.shown.size(), asked ? 1 : 0);
+    QCOMPARE(readBytes(file), QByteArray("again\r\n"));
+}
+
+// 再読み込み: the file's new bytes, read as 開く reads them, after a question when the
+// text has edits of its own.
+void TstDocument::reloadReadsTheFileAsOpenDoes()
+{
+    const QString file = path("reload.java");
+    writeBytes(file, "old\n");
+    Env env;
+    env.dialogs.fileAnswers = {file};
+    env.doc.opendoc();
+    const QByteArray theirs = kShiftJisSample + "\nsecond";
+    writeBytes(file, theirs);
+    env.box.setText(QStringLiteral("mine\r\n"));
+    env.msg.answers = {MsgAnswer::No};
+    QVERIFY(!env.doc.reload());
+    QCOMPARE(env.msg.shown.size(), 1);
+    QCOMPARE(env.msg.shown[0].text, kReloadQuestion);
+    QCOMPARE(env.box.text(), QStringLiteral("mine\r\n"));
+    env.msg.answers = {MsgAnswer::Yes};
+    QVERIFY(env.doc.reload());
+    QCOMPARE(env.box.text(), QStringLiteral("－～∥￢①髙\r\nsecond\r\n"));
+    QCOMPARE(env.doc.encoding(), TextEncoding::ShiftJis);
+    QCOMPARE(env.st.dirty, kFalse);
+    QVERIFY(!env.box.isModified());
+    // What was read is now what the file was: saving asks nothing and gives the
+    // same bytes back.
+    QVERIFY(env.doc.savedoc());
+    QCOMPARE(env.msg.shown.size(), 2);
+    QCOMPARE(readBytes(file), theirs);
+    // Without edits of its own the text is read again unasked.
+    writeBytes(file, "third\n");
+    QVERIFY(env.doc.reload());
+    QCOMPARE(env.msg.shown.size(), 2);
+    QCOMPARE(env.box.text(), QStringLiteral("third\r\n"));
 }
 
 QTEST_GUILESS_MAIN(TstDocument)

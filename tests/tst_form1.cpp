@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/filewatch.h"
 #include "app/form1.h"
 #include "app/layout.h"
 #include "app/recoverykeeper.h"
@@ -10,6 +11,7 @@
 #include "fakes/support.h"
 #include "platform/codemarks.h"
 #include "platform/compositionguard.h"
+#include "platform/filechangedbar.h"
 #include "platform/qttextbox.h"
 #include "platform/sessionend.h"
 #include "platform/twips.h"
@@ -22,6 +24,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPushButton>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -94,6 +97,9 @@ private slots:
     void recoveryGoesWithANormalClose();
     void sessionEndWritesAtOnce();
     void commandLineFileAfterTheQuestion();
+    void fileChangedOnDisk();
+    void ownSavesAreNoChangeOnDisk();
+    void fileRemovedOnDiskIsSavedBack();
 
 private:
     QTemporaryDir m_dir;
@@ -880,6 +886,101 @@ void TstForm1::commandLineFileAfterTheQuestion()
     QCOMPARE(w.msg.shown.at(1).title, QStringLiteral("Ruko Java －　警告"));
     QCOMPARE(w.form->text1().text(), QStringLiteral("class Other {}\r\n"));
     QCOMPARE(readBytes(file), QByteArray("class Hello {}\r\n"));
+}
+
+// Another program changes the open file: the bar says so, 上書き保存 asks, このまま
+// waits for the next change, 再読み込み brings the new bytes.
+void TstForm1::fileChangedOnDisk()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Hello.java");
+    writeBytes(file, "class Hello {}\r\n");
+    Window w(m_dir.path());
+    Form1 &form = *w.form;
+    form.show();
+    QCOMPARE(form.document().openFile(file), Document::Opened::Yes);
+    FileChangedBar *bar = form.fileWatch().bar();
+    QVERIFY(!bar->isVisible());
+    QTest::keyClick(form.text1Box().widget(), Qt::Key_X);
+    writeBytes(file, "class Theirs {}\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 30000);
+    QCOMPARE(bar->message(), QStringLiteral("このファイルはほかのプログラムで変更されました。"));
+    QVERIFY(bar->reloadButton()->isVisible());
+    QVERIFY(!bar->saveButton()->isVisible());
+    // Over the text: the text box gives up its top, it is not covered.
+    QTRY_VERIFY(form.text1Box().widget()->geometry().top() > bar->geometry().top());
+    QVERIFY(form.text1Box().widget()->geometry().top() >= bar->geometry().bottom());
+
+    w.msg.answers = {MsgAnswer::No};
+    form.action(QStringLiteral("ffsave"))->trigger();
+    QCOMPARE(w.msg.shown.size(), 1);
+    QCOMPARE(w.msg.shown[0].text, kOverwriteChangedQuestion);
+    QCOMPARE(readBytes(file), QByteArray("class Theirs {}\r\n"));
+    QCOMPARE(form.state().dirty, kTrue);
+
+    bar->keepButton()->click();
+    QVERIFY(!bar->isVisible());
+    writeBytes(file, "class Third {}\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 30000);
+
+    w.msg.answers = {MsgAnswer::Yes}; // the edits here may go
+    bar->reloadButton()->click();
+    QCOMPARE(w.msg.shown.size(), 2);
+    QCOMPARE(w.msg.shown[1].text, kReloadQuestion);
+    QCOMPARE(form.text1().text(), QStringLiteral("class Third {}\r\n"));
+    QCOMPARE(form.state().dirty, kFalse);
+    QVERIFY(!bar->isVisible());
+}
+
+// The editor's own save, a rename over the file, raises no bar, and the watcher
+// follows the file that the save put in place.
+void TstForm1::ownSavesAreNoChangeOnDisk()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Hello.java");
+    writeBytes(file, "class Hello {}\r\n");
+    Window w(m_dir.path());
+    Form1 &form = *w.form;
+    form.show();
+    QCOMPARE(form.document().openFile(file), Document::Opened::Yes);
+    FileChangedBar *bar = form.fileWatch().bar();
+    QSignalSpy checks(&form.fileWatch(), &FileWatch::checked);
+    QTest::keyClick(form.text1Box().widget(), Qt::Key_X);
+    form.action(QStringLiteral("ffsave"))->trigger();
+    QCOMPARE(readBytes(file), QByteArray("xclass Hello {}\r\n"));
+    const qsizetype afterSave = checks.size();
+    QTRY_VERIFY_WITH_TIMEOUT(checks.size() > afterSave, 30000); // the watcher saw the save
+    QVERIFY(!bar->isVisible());
+    QVERIFY(w.msg.shown.isEmpty());
+
+    // Written in place by another program: only a watch on the new file sees it.
+    writeBytes(file, "class Theirs {}\r\n");
+    QTRY_VERIFY_WITH_TIMEOUT(bar->isVisible(), 30000);
+    QCOMPARE(bar->message(), QStringLiteral("このファイルはほかのプログラムで変更されました。"));
+}
+
+void TstForm1::fileRemovedOnDiskIsSavedBack()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("Hello.java");
+    writeBytes(file, "class Hello {}\r\n");
+    Window w(m_dir.path());
+    Form1 &form = *w.form;
+    form.show();
+    QCOMPARE(form.document().openFile(file), Document::Opened::Yes);
+    FileChangedBar *bar = form.fileWatch().bar();
+    QVERIFY(QFile::remove(file));
+    // Looked at again when the user comes back to the window.
+    QEvent activate(QEvent::WindowActivate);
+    QCoreApplication::sendEvent(&form, &activate);
+    QVERIFY(bar->isVisible());
+    QCOMPARE(bar->message(), QStringLiteral("このファイルはほかのプログラムで削除されました。"));
+    QVERIFY(bar->saveButton()->isVisible());
+    QVERIFY(!bar->reloadButton()->isVisible());
+    bar->saveButton()->click();
+    QCOMPARE(readBytes(file), QByteArray("class Hello {}\r\n"));
+    QVERIFY(!bar->isVisible());
+    QVERIFY(w.msg.shown.isEmpty());
 }
 
 QTEST_MAIN(TstForm1)

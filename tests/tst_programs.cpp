@@ -54,6 +54,9 @@ private slots:
     void appletThroughTheFolder_data();
     void appletThroughTheFolder();
     void appletOfTheFolderGetsItsPage();
+    void inheritedMain_data();
+    void inheritedMain();
+    void inheritedMainRunsTheClass();
     void theCompilingJdksJava();
     void javacLineOfJdk8_data();
     void javacLineOfJdk8();
@@ -427,6 +430,90 @@ void TstPrograms::appletOfTheFolderGetsItsPage()
     QCOMPARE(e.scriptLines().value(4), QStringLiteral("/v/appletviewer Game.html"));
     QCOMPARE(e.starter.calls.size(), 1);
     QVERIFY(!e.starter.calls[0].environment.contains(kCompileOnly));
+}
+
+void TstPrograms::inheritedMain_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QStringList>("folder"); // "Name=source" for each file of the folder
+    QTest::addColumn<int>("release");
+    QTest::addColumn<QString>("mainClass");
+    QTest::addColumn<bool>("applet");
+    const QString classic = "public class Base { public static void main(String[] a) {} }";
+    QTest::newRow("main of a base beside it")
+        << "class Hello extends Base {}" << QStringList{"Base=" + classic} << 17 << "Hello"
+        << false;
+    QTest::newRow("two steps, a qualified name")
+        << "public class Hello extends app.Middle {}"
+        << QStringList{"Middle=abstract class Middle extends Base {}", "Base=" + classic} << 17
+        << "Hello" << false;
+    QTest::newRow("the file's class before another with main")
+        << "class Other { public static void main(String[] a) {} }\nclass Hello extends Base {}"
+        << QStringList{"Base=" + classic} << 17 << "Hello" << false;
+    QTest::newRow("a cycle ends") << "class Hello extends A {}"
+                                  << QStringList{"A=class A extends B {}", "B=class B extends A {}"}
+                                  << 25 << "" << false;
+    QTest::newRow("a base that is not in the folder")
+        << "class Hello extends Base {}" << QStringList{} << 17 << "" << false;
+    QTest::newRow("main of another class of the base's file")
+        << "class Hello extends Base {}"
+        << QStringList{"Base=class Base {}\nclass Tool { public static void main(String[] a) {} }"}
+        << 17 << "" << false;
+    QTest::newRow("a static main that is not public: JDK 25 only")
+        << "class Hello extends Base {}" << QStringList{"Base=class Base { static void main() {} }"}
+        << 17 << "" << false;
+    QTest::newRow("the same on JDK 25")
+        << "class Hello extends Base {}" << QStringList{"Base=class Base { static void main() {} }"}
+        << 25 << "Hello" << false;
+    QTest::newRow("an instance main needs an object of the class itself")
+        << "class Hello extends Base { Hello(int x) {} }"
+        << QStringList{"Base=class Base { void main() {} }"} << 25 << "" << false;
+    QTest::newRow("an applet base with main stays an applet")
+        << "class Hello extends MyApplet {}"
+        << QStringList{"MyApplet=class MyApplet extends Applet { " + classic.mid(19)} << 17 << ""
+        << true;
+}
+
+void TstPrograms::inheritedMain()
+{
+    QFETCH(QString, source);
+    QFETCH(QStringList, folder);
+    QFETCH(int, release);
+    QFETCH(QString, mainClass);
+    QFETCH(bool, applet);
+    QStringList asked;
+    const ProgramKind kind = programKindInFolder(
+        source, u"Hello", release, [&](const QString &name) -> std::optional<QString> {
+            asked << name;
+            for (const QString &file : folder) {
+                if (file.section('=', 0, 0) == name)
+                    return file.section('=', 1);
+            }
+            return std::nullopt;
+        });
+    QCOMPARE(kind.mainClass, mainClass);
+    QCOMPARE(kind.program, !mainClass.isEmpty());
+    QCOMPARE(kind.applet, applet);
+    // Each class is read once at most by each rule (applet, then main).
+    for (const QString &name : std::as_const(asked))
+        QVERIFY2(asked.count(name) <= 2, qPrintable(name));
+}
+
+// Hello.java extends Base.java of the same folder, which holds main: java Hello.
+void TstPrograms::inheritedMainRunsTheClass()
+{
+    QTemporaryDir dir;
+    const QString home = makeJdk(QFileInfo(dir.path()).canonicalFilePath() + "/jdk", releaseOf(17));
+    writeBytes(dir.filePath("Base.java"),
+               "public class Base {\r\n\tpublic static void main(String[] a) {}\r\n}\r\n");
+    Editor e(dir.filePath("ruko"));
+    e.setTools(home + "/bin", "/v");
+    e.open(dir.filePath("Hello.java"), "class Hello extends Base {}\r\n");
+    e.compile();
+    QVERIFY(!QFile::exists(dir.filePath("Hello.html")));
+    QCOMPARE(e.scriptLines().value(4), "\"" + home + "/bin/java\" Hello");
+    QCOMPARE(e.starter.calls.size(), 1);
+    QCOMPARE(e.starter.calls[0].environment.value(kProgramLine), QStringLiteral("5"));
 }
 
 // A javac folder whose java belongs to another JDK (a link to the real javac): the

@@ -1,5 +1,7 @@
 #include "app/form1.h"
 #include "app/windowmeasures.h"
+#include "compile/form4.h"
+#include "compile/javabuild.h"
 #include "core/numbers.h"
 #include "fakes/support.h"
 #include "fakes/tinydisk.h"
@@ -9,6 +11,9 @@
 #include "settings/settingsstore.h"
 
 #include <QGuiApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -120,6 +125,9 @@ private slots:
     void cancelledCloseWritesTheFile();
     void unwritableFolderIsReportedAndTheCloseGoesOn();
     void damagedFileIsKeptAside();
+    void changedSettingsReachTheFileBeforeTheClose_data();
+    void changedSettingsReachTheFileBeforeTheClose();
+    void failedWriteIsToldOnce();
 
 private:
     QTemporaryDir m_dir;
@@ -820,6 +828,90 @@ void TstSettings::damagedFileIsKeptAside()
     QVERIFY(!readSettingsText(QString::fromUtf8(readBytes(dir.filePath("st.dat"))),
                               SettingsValues(), nullptr, &reread)
                  .damaged);
+}
+
+void TstSettings::changedSettingsReachTheFileBeforeTheClose_data()
+{
+    QTest::addColumn<QString>("change");
+    for (const char *change : {"text colour", "font", "applet size", "snippet", "javac folder"})
+        QTest::newRow(change) << QString::fromLatin1(change);
+}
+
+// A setting changed while the editor runs is on disk a moment later, byte for byte
+// what the close writes, so that a crash loses nothing. The window is not shown: no
+// move or size of its own starts a write.
+void TstSettings::changedSettingsReachTheFileBeforeTheClose()
+{
+    QFETCH(QString, change);
+    QTemporaryDir dir;
+    const QString stDat = dir.filePath("st.dat");
+    writeBytes(stDat, writeSettingsText(sample()).toUtf8());
+    Window w(dir.path());
+    Form1 &form = *w.form;
+    const auto closeForm4 = qScopeGuard([&form] { delete form.javaBuild().form4(); });
+    if (change == "text colour" || change == "font") {
+        w.dialogs.plainAnswers = {true};
+        w.dialogs.pick = [](CommonDialog &d) {
+            d.Color = 0x00224466;
+            d.FontName = QStringLiteral("IPAGothic");
+            d.FontSize = 20;
+        };
+        form.action(change == "font" ? "ffont" : "fcor")->trigger();
+    } else if (change == "applet size") {
+        form.action("fsize")->trigger();
+        form.javaBuild().form4()->Text2()->setText("123");
+        form.javaBuild().form4()->Text3()->setText("456");
+        form.javaBuild().form4()->Command1()->click();
+        QCOMPARE(form.state().apw, qint16(456));
+    } else if (change == "snippet") {
+        form.btin("println", "出力", 2, 3);
+    } else {
+        const QString bin = makeJdk(dir.path(), false);
+        w.dialogs.fileAnswers = {bin + "/javac"};
+        form.action("javac")->trigger();
+        QCOMPARE(form.state().jdir, bin);
+    }
+    const SettingsValues now = form.currentSettings();
+    QVERIFY(now != sample());
+    QTRY_COMPARE_WITH_TIMEOUT(readBytes(stDat), writeSettingsText(now).toUtf8(), 30000);
+    const QByteArray written = readBytes(stDat);
+    QVERIFY(form.close());
+    QCOMPARE(readBytes(stDat), written);
+    QVERIFY(w.msg.shown.isEmpty());
+}
+
+void TstSettings::failedWriteIsToldOnce()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath("ruko");
+    writeBytes(folder, "x"); // a file where the folder should be
+    ScriptedMsgBox msg;
+    SettingsStore store(folder, msg);
+    QVERIFY(!store.writesettings(sample()));
+    QVERIFY(!store.writesettings(sample()));
+    QCOMPARE(msg.shown.size(), 1);
+    QVERIFY(msg.shown[0].text.contains(folder + "/st.dat"));
+    // Once the folder can be written again, a later failure is news again.
+    QVERIFY(QFile::remove(folder));
+    QVERIFY(store.writesettings(sample()));
+    QVERIFY(QDir(folder).removeRecursively());
+    writeBytes(folder, "x");
+    QVERIFY(!store.writesettings(sample()));
+    QCOMPARE(msg.shown.size(), 2);
+
+    // The editor tells the first failure after a change, and not again at the close.
+    QVERIFY(QFile::remove(folder));
+    writeBytes(folder, "x");
+    Window w(folder);
+    Form1 &form = *w.form;
+    w.dialogs.plainAnswers = {true, true};
+    w.dialogs.pick = [](CommonDialog &d) { d.Color = 0x00224466; };
+    form.action("fcolo")->trigger();
+    QTRY_COMPARE_WITH_TIMEOUT(w.msg.shown.size(), 1, 30000);
+    QVERIFY(w.msg.shown[0].text.contains("設定ファイルを保存できませんでした"));
+    form.action("fcor")->trigger();
+    QVERIFY(form.close());
+    QCOMPARE(w.msg.shown.size(), 1);
 }
 
 QTEST_MAIN(TstSettings)

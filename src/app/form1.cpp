@@ -11,9 +11,11 @@
 #include "editor/autoindent.h"
 #include "editor/document.h"
 #include "editor/printing.h"
+#include "filewatch.h"
 #include "layout.h"
 #include "mainmenus.h"
 #include "platform/commondialog.h"
+#include "platform/filechangedbar.h"
 #include "platform/findbar.h"
 #include "platform/programstarter.h"
 #include "platform/qtdialogs.h"
@@ -25,6 +27,7 @@
 #include "recoverywiring.h"
 #include "settings/settingsstore.h"
 #include "settingsbinding.h"
+#include "settingssaver.h"
 #include "snippethost.h"
 #include "statusbar1.h"
 #include "windowmeasures.h"
@@ -120,6 +123,8 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
                                                 showCaption();
                                             });
     connect(m_text1->widget()->document(), &QTextDocument::modificationChanged, this, showCaption);
+    m_fileWatch = std::make_unique<FileWatch>(*m_document, this, m_inner);
+    m_fileWatch->bar()->installEventFilter(this);
     m_editing = std::make_unique<Editing>(*m_text1, *m_document, *m_msgBox, m_settingsDir, m_inner);
     m_editing->findBar()->installEventFilter(this);
     m_document->onFileUsed = [this](const QString &path) { m_editing->fileUsed(path); };
@@ -148,6 +153,10 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     m_measures->setOuterHeightTwips(kDesignHeight);
 
     Form_Load(options.commandLine);
+    m_settingsSaver = std::make_unique<SettingsSaver>(
+        *m_settings, [this] { return m_binding->currentSettings(); }, this, m_text1->widget());
+    m_build->setSettingsChangedHook([this] { m_settingsSaver->changed(); });
+    m_snippets->onSnippetChanged = [this] { m_settingsSaver->changed(); };
     m_text1->widget()->setFocus();
 }
 
@@ -234,7 +243,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_inner && event->type() == QEvent::Resize)
         Form_Resize();
-    if (m_editing && watched == m_editing->findBar() &&
+    if (m_editing && (watched == m_editing->findBar() || watched == m_fileWatch->bar()) &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
          event->type() == QEvent::LayoutRequest))
         Form_Resize();
@@ -256,7 +265,12 @@ void Form1::Form_Resize()
     FindBar *bar = m_editing->findBar();
     const int barHeight = bar->isVisibleTo(m_inner) ? bar->sizeHint().height() : 0;
     const int top = twipsToPixels(kText1TopTwips);
-    editor->setGeometry(0, top, width, qMax(0, m_text1Height - barHeight));
+    // The bar about the file on disk, while shown, takes the top.
+    QWidget *diskBar = m_fileWatch->bar();
+    const int diskHeight = diskBar->isVisibleTo(m_inner) ? diskBar->sizeHint().height() : 0;
+    diskBar->setGeometry(0, top, width, diskHeight);
+    editor->setGeometry(0, top + diskHeight, width,
+                        qMax(0, m_text1Height - barHeight - diskHeight));
     if (barHeight)
         bar->setGeometry(0, top + m_text1Height - barHeight, width, barHeight);
     m_menus->toolbar()->setGeometry(0, 0, innerW, twipsToPixels(kToolbarTwips));
@@ -305,7 +319,7 @@ void Form1::closeEvent(QCloseEvent *event)
     }
     m_snippets->closeSnippetWindows();
     // Settings are written at every close request, also a cancelled one.
-    m_binding->writesettings();
+    m_settingsSaver->writeNow();
     if (cancelled) {
         event->ignore();
         return;

@@ -20,6 +20,7 @@ class ConsoleLink;
 class DialogBackend;
 class Document;
 class Editing;
+class FileWatch;
 class JavaBuild;
 class MsgBox;
 class PrinterSurface;
@@ -28,6 +29,7 @@ class QtDialogBackend;
 class QtTextBox;
 class RecoveryKeeper;
 class Registry;
+class SettingsSaver;
 class SettingsStore;
 class StatusBar1;
 class TextBox;
@@ -69,6 +71,8 @@ public:
     QWidget *innerArea() const { return m_inner; }
     // The 編集 menu's find bar and 行へ移動, recent files and the view switches.
     Editing &editing() { return *m_editing; }
+    // The bar over the text when another program changes the file.
+    FileWatch &fileWatch() { return *m_fileWatch; }
 
     void Toolbar1_ButtonClick(int index) { m_menus->Toolbar1_ButtonClick(index); }
     void ver_Click();
@@ -146,6 +150,9 @@ private:
     MsgBox *m_givenMsgBox = nullptr;
     ProgramStarter *m_givenStarter = nullptr;
     Registry *m_givenRegistry = nullptr;
+    // Both follow the pieces above and end before them.
+    std::unique_ptr<FileWatch> m_fileWatch;
+    std::unique_ptr<SettingsSaver> m_settingsSaver;
 };
 
 } // namespace ruko

@@ -98,6 +98,8 @@ void SnippetHost::btin(const QString &btx, const QString &btb, qint16 btp, qint1
     m_state.bttext[oin] = btx;
     m_state.btlabel[oin] = btb;
     m_state.btback[oin] = btp;
+    if (onSnippetChanged)
+        onSnippetChanged();
     // Creates the palette hidden when it is not open; only thyo shows it.
     form2().Command1(oin)->setText(m_state.btlabel[oin]);
 }

@@ -3,6 +3,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 namespace ruko {
@@ -28,6 +30,8 @@ public:
     Form2 *palette() const;
     Form3 *snippetEditor() const;
     void closeSnippetWindows();
+    // Told after btin changes a slot (st.dat follows).
+    std::function<void()> onSnippetChanged;
 
 private:
     // Snippet windows: ownerless, deleted when closed, and by this host's end.

@@ -64,8 +64,8 @@ std::optional<QString> readSource(const QString &path)
 }
 
 // What the saved source is: javac compiles the file, so the file decides. One that
-// cannot be read is an applet, as every source was. A class that extends an applet of
-// its folder is an applet too.
+// cannot be read is an applet, as every source was. The folder's other sources tell
+// an applet or a main that a class inherits.
 ProgramKind savedSourceKind(const QString &fpath, const QString &sdir, const QString &sname,
                             int jdkRelease)
 {
@@ -75,12 +75,9 @@ ProgramKind savedSourceKind(const QString &fpath, const QString &sdir, const QSt
         unread.applet = true;
         return unread;
     }
-    ProgramKind kind = programKind(*text, fileClass(sname), jdkRelease);
-    if (!kind.program && !kind.applet)
-        kind.applet = extendsAppletThroughFolder(kind, [&](const QString &name) {
-            return readSource(sdir + QLatin1Char('/') + name + QStringLiteral(".java"));
-        });
-    return kind;
+    return programKindInFolder(*text, fileClass(sname), jdkRelease, [&](const QString &name) {
+        return readSource(sdir + QLatin1Char('/') + name + QStringLiteral(".java"));
+    });
 }
 
 } // namespace
@@ -148,6 +145,8 @@ void JavaBuild::chooseTool(const QString &filter, QString &dir, quint8 &set)
         return;
     dir = *folder;
     set = 1;
+    if (m_settingsHook)
+        m_settingsHook();
 }
 
 void JavaBuild::fsize_Click()
@@ -197,6 +196,8 @@ void JavaBuild::dandan()
     }
     m_state.aph = qint16(*boxes[0].value);
     m_state.apw = qint16(*boxes[1].value);
+    if (m_settingsHook)
+        m_settingsHook();
     m_form4->close();
 }
 

@@ -55,6 +55,9 @@ public:
     // that ends it and what it started.
     void setScriptStartedHook(std::function<void(qint64)> hook) { m_startedHook = std::move(hook); }
 
+    // Called after a tool folder or the applet size was stored: settings to keep.
+    void setSettingsChangedHook(std::function<void()> hook) { m_settingsHook = std::move(hook); }
+
     // The encoding of the document that is compiled, for javac.
     void setDocumentEncoding(std::function<TextEncoding()> encoding)
     {
@@ -113,6 +116,7 @@ private:
     EnvironmentHook m_environmentHook;
     std::function<void(qint64)> m_startedHook;
     std::function<TextEncoding()> m_documentEncoding;
+    std::function<void()> m_settingsHook;
     std::unique_ptr<AppletApiCheck> m_apiCheck;
     std::optional<Start> m_waiting;
     ProgramKind m_compiled; // what the last compile wrote the script for

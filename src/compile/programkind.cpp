@@ -4,6 +4,7 @@
 
 #include <QChar>
 #include <QList>
+#include <algorithm>
 #include <initializer_list>
 
 namespace ruko {
@@ -141,12 +142,24 @@ bool launchable(const Mains &mains, Holder holder, bool simpleMains)
     }
 }
 
+// A top-level type as the outline reads it: enough to follow an inherited main.
+struct TopClass
+{
+    QString name;
+    QString base; // the simple name of the class it extends, or empty
+    Holder holder = Holder::Class;
+    Mains mains;
+};
+
 class Outline
 {
 public:
     explicit Outline(QStringView source) : m_t(outlineTokens(source)), m_n(m_t.size()) {}
 
-    ProgramKind read(QStringView fileClass, int jdkRelease)
+    // The classes, and whether the source is compact, go to `classes` and `compact`
+    // when given.
+    ProgramKind read(QStringView fileClass, int jdkRelease, QList<TopClass> *classes = nullptr,
+                     bool *compact = nullptr)
     {
         const bool simpleMains = jdkRelease >= kFirstJdkWithSimpleMains;
         ProgramKind kind;
@@ -164,12 +177,16 @@ public:
                     j = pastAngles(j);
                 if (holder == Holder::Record && is(j, u"(") && is(j + 1, u")"))
                     holder = Holder::EmptyRecord;
+                QString simpleBase;
                 while (j < m_n && !is(j, u"{") && !is(j, u";")) {
                     if (is(j, u"extends")) {
                         const QString base = qualifiedName(j + 1);
                         kind.applet = kind.applet || isAppletClass(base);
-                        if (!base.isEmpty())
+                        if (!base.isEmpty()) {
                             kind.bases << base.section(QLatin1Char('.'), -1);
+                            if (simpleBase.isEmpty())
+                                simpleBase = kind.bases.last();
+                        }
                     }
                     j = is(j, u"(") ? pastGroup(j) : j + 1;
                 }
@@ -179,6 +196,8 @@ public:
                 }
                 i = pastGroup(j);
                 const Mains mains = mainsIn(j + 1, i - 1, name, holder == Holder::Interface);
+                if (classes)
+                    classes->append({name.toString(), simpleBase, holder, mains});
                 if (launchable(mains, holder, simpleMains) &&
                     (kind.mainClass.isEmpty() || name == fileClass))
                     kind.mainClass = name.toString();
@@ -190,6 +209,8 @@ public:
         // the file's name, and the classes in it are members of that class.
         if (simpleMains) {
             const Mains top = mainsIn(0, m_n, fileClass, false);
+            if (compact)
+                *compact = top.members;
             if (top.members)
                 kind.mainClass =
                     launchable(top, Holder::Compact, true) ? fileClass.toString() : QString();
@@ -417,25 +438,98 @@ ProgramKind programKind(QStringView source, QStringView fileClass, int jdkReleas
     return Outline(source).read(fileClass, jdkRelease);
 }
 
-bool extendsAppletThroughFolder(const ProgramKind &kind, const SourceOf &sourceOf)
+namespace {
+
+// Follows `extends` from `pending` through the folder's sources, reading each class
+// once (a cycle ends, a class without a source ends its branch). `visit` is given each
+// class with its source and the classes to follow from it; true stops the walk.
+using BaseVisit =
+    std::function<bool(const QString &name, const QString &source, QStringList *next)>;
+
+bool followBases(QStringList pending, const SourceOf &sourceOf, QStringList seen,
+                 const BaseVisit &visit)
 {
-    QStringList pending = kind.bases;
-    QStringList seen;
     while (!pending.isEmpty()) {
         const QString base = pending.takeFirst();
-        // A cycle, or a class reached twice, is read once.
         if (seen.contains(base))
             continue;
         seen << base;
         const std::optional<QString> source = sourceOf(base);
         if (!source)
             continue;
-        const ProgramKind baseKind = programKind(*source, base);
-        if (baseKind.applet)
+        QStringList next;
+        if (visit(base, *source, &next))
             return true;
-        pending << baseKind.bases;
+        pending << next;
     }
     return false;
+}
+
+// Whether java starts `top` by a main it inherits from classes of the folder. Static
+// mains are inherited from superclasses only, and an instance main needs an object of
+// `top` itself.
+bool inheritsMain(const TopClass &top, const SourceOf &sourceOf, bool simpleMains)
+{
+    const auto isClass = [](Holder h) { return h == Holder::Class || h == Holder::AbstractClass; };
+    if (top.base.isEmpty() || !isClass(top.holder))
+        return false;
+    return followBases({top.base}, sourceOf, {top.name},
+                       [&](const QString &name, const QString &source, QStringList *next) {
+                           QList<TopClass> classes;
+                           Outline(source).read(name, 0, &classes);
+                           for (const TopClass &c : std::as_const(classes)) {
+                               if (c.name != name || !isClass(c.holder))
+                                   continue;
+                               Mains seenFromTop = c.mains;
+                               seenFromTop.constructors = top.mains.constructors;
+                               seenFromTop.openConstructor = top.mains.openConstructor;
+                               if (launchable(seenFromTop, top.holder, simpleMains))
+                                   return true;
+                               if (!c.base.isEmpty())
+                                   *next << c.base;
+                           }
+                           return false;
+                       });
+}
+
+} // namespace
+
+bool extendsAppletThroughFolder(const ProgramKind &kind, const SourceOf &sourceOf)
+{
+    return followBases(kind.bases, sourceOf, {},
+                       [](const QString &name, const QString &source, QStringList *next) {
+                           const ProgramKind baseKind = programKind(source, name);
+                           *next = baseKind.bases;
+                           return baseKind.applet;
+                       });
+}
+
+ProgramKind programKindInFolder(QStringView source, QStringView fileClass, int jdkRelease,
+                                const SourceOf &sourceOf)
+{
+    QList<TopClass> classes;
+    bool compact = false;
+    ProgramKind kind = Outline(source).read(fileClass, jdkRelease, &classes, &compact);
+    if (kind.applet || compact || kind.mainClass == fileClass)
+        return kind;
+    if (!kind.program && extendsAppletThroughFolder(kind, sourceOf)) {
+        kind.applet = true;
+        return kind;
+    }
+    // The file's class first, then the others in order, as for mains of their own.
+    const bool simpleMains = jdkRelease >= kFirstJdkWithSimpleMains;
+    std::stable_partition(classes.begin(), classes.end(),
+                          [&](const TopClass &c) { return c.name == fileClass; });
+    for (const TopClass &c : std::as_const(classes)) {
+        if (kind.program && c.name != fileClass)
+            break; // another class's own main stands
+        if (inheritsMain(c, sourceOf, simpleMains)) {
+            kind.program = true;
+            kind.mainClass = c.name;
+            break;
+        }
+    }
+    return kind;
 }
 
 } // namespace ruko

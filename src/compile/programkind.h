@@ -40,4 +40,11 @@ ProgramKind programKind(QStringView source, QStringView fileClass, int jdkReleas
 using SourceOf = std::function<std::optional<QString>(const QString &className)>;
 bool extendsAppletThroughFolder(const ProgramKind &kind, const SourceOf &sourceOf);
 
+// The kind of a source among the folder's sources: a class that extends an applet of
+// the folder is an applet; one that inherits a main that java launches from a class
+// of the folder (class Hello extends Base, Base declaring main) is a program run as
+// itself. Cycles and classes without a source end the search.
+ProgramKind programKindInFolder(QStringView source, QStringView fileClass, int jdkRelease,
+                                const SourceOf &sourceOf);
+
 } // namespace ruko

@@ -24,6 +24,12 @@ const QString kJavaFilter = QStringLiteral("Javaソースファイル(*.java)|*.
 const QString kSaveQuestion = QStringLiteral("製作中のファイルは保存されていません。\n"
                                              "ファイルを保存しますか？");
 const QString kSaveQuestionTitle = QStringLiteral("Ruko Java －　警告");
+const QString kOverwriteChangedQuestion =
+    QStringLiteral("このファイルは、開いたあとでほかのプログラムによって変更されています。\n"
+                   "上書き保存すると、その変更は失われます。上書きしますか？");
+const QString kReloadQuestion = QStringLiteral("保存していない変更があります。\n"
+                                               "再読み込みすると、この変更は失われます。"
+                                               "再読み込みしますか？");
 
 namespace {
 
@@ -217,6 +223,7 @@ void Document::newdoc()
     m_lineEnds = LineEndStyle();
     // The text belongs to no file now: the caption names none.
     m_setCaption(kTitle);
+    setDiskStamp(FileStamp{});
 }
 
 void Document::opendoc()
@@ -241,6 +248,8 @@ bool Document::loaddoc()
     TextEncoding encoding = TextEncoding::System;
     LineEndStyle lineEnds;
     QString error;
+    // Taken before the read: a change in between shows later as a change on disk.
+    const FileStamp stamp = fileStampOf(m_state.fname);
     if (!readDocumentFile(m_state.fname, &text, &encoding, &error, &lineEnds)) {
         cannotOpen(m_state.fname, error);
         return false;
@@ -252,6 +261,7 @@ bool Document::loaddoc()
     m_state.fpath = m_state.fname;
     m_state.fhave = 1;
     m_setCaption(captionFor(m_state.fname));
+    setDiskStamp(stamp);
     used(m_state.fname);
     return true;
 }
@@ -276,7 +286,19 @@ bool Document::writeTo(const QString &path)
                       .arg(QDir::toNativeSeparators(path), reason));
         return false;
     }
+    m_diskStamp = fileStampAfterWrite(path, bytes);
     return true;
+}
+
+bool Document::overwriteAllowed()
+{
+    // A file that is gone (or was never known here) is written without a word; one
+    // that someone else changed is not overwritten unasked.
+    if (!m_diskStamp.exists || !QFileInfo::exists(m_state.fpath) ||
+        !fileChangedSince(m_state.fpath, m_diskStamp))
+        return true;
+    return m_msg.show(kOverwriteChangedQuestion, MsgButtons::YesNo, MsgIcon::Exclamation,
+                      kSaveQuestionTitle) == MsgAnswer::Yes;
 }
 
 bool Document::saveas()
@@ -293,6 +315,7 @@ bool Document::saveas()
     m_setCaption(captionFor(m_state.fname));
     m_state.dirty = kFalse;
     m_text1.setModified(false);
+    tellDiskStamp();
     used(m_state.fname);
     return true;
 }
@@ -301,11 +324,43 @@ bool Document::savedoc()
 {
     if (m_state.fhave == 0)
         return saveas();
-    if (!writeTo(m_state.fpath))
+    if (!overwriteAllowed() || !writeTo(m_state.fpath))
         return false;
     m_state.dirty = kFalse;
     m_text1.setModified(false);
+    tellDiskStamp();
     used(m_state.fpath);
+    return true;
+}
+
+QString Document::filePath() const
+{
+    return m_state.fhave == 1 ? m_state.fpath : QString();
+}
+
+void Document::setDiskStamp(const FileStamp &stamp)
+{
+    m_diskStamp = stamp;
+    tellDiskStamp();
+}
+
+void Document::tellDiskStamp()
+{
+    if (onDiskStampChanged)
+        onDiskStampChanged();
+}
+
+bool Document::reload()
+{
+    if (m_state.fhave == 0)
+        return false;
+    if (m_text1.isModified() && m_msg.show(kReloadQuestion, MsgButtons::YesNo, MsgIcon::Exclamation,
+                                           kSaveQuestionTitle) != MsgAnswer::Yes)
+        return false;
+    m_state.fname = m_state.fpath;
+    if (!loaddoc())
+        return false;
+    m_state.dirty = kFalse; // as after 開く
     return true;
 }
 
@@ -357,6 +412,7 @@ void Document::restoreEdits(const QString &text, const QString &path, TextEncodi
         m_setCaption(captionFor(path));
     m_text1.setSelStart(qBound<qint64>(0, caret, m_text1.length()));
     m_state.dirty = kTrue;
+    setDiskStamp(path.isEmpty() ? FileStamp{} : fileStampOf(path));
 }
 
 } // namespace ruko

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/codec.h"
+#include "core/filestamp.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,10 @@ extern const QString kJavaFilter;
 // another text replaces an edited one.
 extern const QString kSaveQuestion;
 extern const QString kSaveQuestionTitle;
+
+// The questions before a text or a file on disk is given up for the other one.
+extern const QString kOverwriteChangedQuestion;
+extern const QString kReloadQuestion;
 
 // The window caption for a document caption: a leading '*' while there are unsaved edits.
 QString captionWithMark(const QString &caption, bool edited);
@@ -69,6 +74,18 @@ public:
     // the answer was No, or Yes and the text reached its file.
     bool askToSaveEdits();
 
+    // The document's file, empty when the text has none.
+    QString filePath() const;
+    // What the file was on disk when it was last opened or saved here: a save over a
+    // file that differs now asks first. The editor's own saves update it.
+    const FileStamp &diskStamp() const { return m_diskStamp; }
+    void setDiskStamp(const FileStamp &stamp);
+    // Reads the document's file again as 開く does, after a question when the text
+    // has unsaved edits. True when the file's text is in the editor.
+    bool reload();
+    // Told whenever the file or what it was on disk changes: opened, saved, new.
+    std::function<void()> onDiskStampChanged;
+
     TextEncoding encoding() const { return m_encoding; }
     // How the text's lines end in its file: read by loaddoc, CR LF with a final
     // line end for a new text; saving writes the text that way.
@@ -80,6 +97,8 @@ public:
 
 private:
     bool writeTo(const QString &path);
+    bool overwriteAllowed();
+    void tellDiskStamp();
     void showError(const QString &text);
     void cannotOpen(const QString &path, const QString &reason);
     void used(const QString &path);
@@ -91,6 +110,7 @@ private:
     CaptionSetter m_setCaption;
     TextEncoding m_encoding = TextEncoding::System;
     LineEndStyle m_lineEnds;
+    FileStamp m_diskStamp;
 };
 
 } // namespace ruko

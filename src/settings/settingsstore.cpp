@@ -201,19 +201,25 @@ bool SettingsStore::writesettings(const SettingsValues &values)
 {
     const QString path = filePath();
     QString reason;
+    QString problem;
     if (!QDir().mkpath(m_folder)) {
         reason = QStringLiteral("フォルダを作成できません。");
     } else if (!keepDamagedFile(&reason)) {
         // Without its copy the damaged file is all that is left of the user's settings.
-        tell(QStringLiteral("壊れた設定ファイルを st.dat.bad として残せなかったため、"
-                            "設定を保存しませんでした。元のファイルはそのままです。\n%1\n%2")
-                 .arg(QDir::toNativeSeparators(m_damagedFile), reason));
-        return false;
+        problem = QStringLiteral("壊れた設定ファイルを st.dat.bad として残せなかったため、"
+                                 "設定を保存しませんでした。元のファイルはそのままです。\n%1\n%2")
+                      .arg(QDir::toNativeSeparators(m_damagedFile), reason);
     } else if (writeFileChecked(path, encodeSettings(values), &reason)) {
+        m_failureTold = false;
         return true;
     }
-    tell(QStringLiteral("設定ファイルを保存できませんでした。\n%1\n%2")
-             .arg(QDir::toNativeSeparators(path), reason));
+    if (problem.isEmpty())
+        problem = QStringLiteral("設定ファイルを保存できませんでした。\n%1\n%2")
+                      .arg(QDir::toNativeSeparators(path), reason);
+    // Written at every change: a failure is said once, until a write succeeds again.
+    if (!m_failureTold)
+        tell(problem);
+    m_failureTold = true;
     return false;
 }
 

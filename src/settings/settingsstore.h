@@ -48,6 +48,7 @@ public:
     void setReadFolder(const QString &folder) { m_readFolder = folder; }
 
     void readsettings(SettingsTarget &target);
+    // A failed write is told once, and again only after a write has succeeded.
     bool writesettings(const SettingsValues &values);
 
 private:
@@ -58,6 +59,7 @@ private:
     QString m_readFolder;
     MsgBox &m_msg;
     QString m_damagedFile; // read, found damaged, not yet copied aside
+    bool m_failureTold = false;
 };
 
 } // namespace ruko
