@@ -94,6 +94,8 @@ private slots:
     void recoveryGoesWithANormalClose();
     void sessionEndWritesAtOnce();
     void commandLineFileAfterTheQuestion();
+    void aFileJustOpenedClosesWithoutAQuestion_data();
+    void aFileJustOpenedClosesWithoutAQuestion();
 
 private:
     QTemporaryDir m_dir;
@@ -120,7 +122,7 @@ void TstForm1::startsWithACommandLineFile()
     Window w(m_dir.path(), QStringLiteral("\"%1\"").arg(file));
     QCOMPARE(w.form->text1().text(), QStringLiteral("class Hello {}\r\n"));
     QCOMPARE(w.form->windowTitle(), file + " - Ruko Java");
-    QCOMPARE(w.form->state().dirty, kTrue);
+    QCOMPARE(w.form->state().dirty, kFalse);
     QCOMPARE(w.form->state().fhave, 1);
     const auto panels = w.form->statusBar1()->findChildren<QLabel *>();
     QCOMPARE(panels.size(), 3);
@@ -880,6 +882,52 @@ void TstForm1::commandLineFileAfterTheQuestion()
     QCOMPARE(w.msg.shown.at(1).title, QStringLiteral("Ruko Java －　警告"));
     QCOMPARE(w.form->text1().text(), QStringLiteral("class Other {}\r\n"));
     QCOMPARE(readBytes(file), QByteArray("class Hello {}\r\n"));
+}
+
+void TstForm1::aFileJustOpenedClosesWithoutAQuestion_data()
+{
+    QTest::addColumn<QString>("how"); // "command line" or "drop"
+    QTest::addColumn<bool>("edited");
+    for (const char *how : {"command line", "drop"}) {
+        QTest::addRow("%s, closed at once", how) << QString::fromLatin1(how) << false;
+        QTest::addRow("%s, one key typed", how) << QString::fromLatin1(how) << true;
+    }
+}
+
+// Opened from the file manager or dropped, a file is as after 開く: only an edit asks.
+void TstForm1::aFileJustOpenedClosesWithoutAQuestion()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, edited);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Hello.java"));
+    writeBytes(file, "class Hello {}");
+    // An old time: any rewrite of the file, even of the same bytes, shows.
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    Window w(dir.path(), how == "drop" ? QString() : QStringLiteral("\"%1\"").arg(file));
+    w.form->show();
+    QPlainTextEdit *editor = w.form->text1Box().widget();
+    if (how == "drop") {
+        QVERIFY(dropFile(editor->viewport(), file));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form->state().fpath, file, 30000);
+    }
+    QCOMPARE(w.form->text1().text(), QStringLiteral("class Hello {}\r\n"));
+    QCOMPARE(w.form->state().dirty, kFalse);
+    QVERIFY(!w.form->windowTitle().startsWith(QLatin1Char('*')));
+    if (edited)
+        QTest::keyClicks(editor, QStringLiteral("x"));
+    w.msg.answers = {MsgAnswer::No};
+    QVERIFY(w.form->close());
+    QCOMPARE(w.msg.shown.size(), edited ? 1 : 0);
+    if (edited)
+        QCOMPARE(w.msg.shown.first().text, kSaveQuestion);
+    QCOMPARE(readBytes(file), QByteArray("class Hello {}"));
+    QCOMPARE(QFileInfo(file).lastModified().toUTC(), old);
 }
 
 QTEST_MAIN(TstForm1)
