@@ -81,6 +81,8 @@ private slots:
     void compositionIsNoEditUntilCommitted();
     void ctrlSSavesAndCtrlYRedoes();
     void ctrlCCompilesAndCopiesNothing();
+    void fileKeysFromTheEditor_data();
+    void fileKeysFromTheEditor();
     void ctrlEClosesFromTheEditor();
     void typingMarksTheTextChanged();
     void typedSlipsAreMarkedAsTheCheckNamesThem();
@@ -140,16 +142,16 @@ void TstForm1::menus_data()
     QTest::addColumn<bool>("enabled");
     QTest::newRow("fnew") << "fnew"
                           << "新規作成"
-                          << "" << true;
+                          << "Ctrl+N" << true;
     QTest::newRow("IDLOAD") << "IDLOAD"
                             << "開く"
-                            << "" << true;
+                            << "Ctrl+O" << true;
     QTest::newRow("IDSAVE") << "IDSAVE"
                             << "名前をつけて保存"
                             << "" << true;
     QTest::newRow("ffsave") << "ffsave"
                             << "上書き保存"
-                            << "" << true;
+                            << "Ctrl+S" << true;
     QTest::newRow("fprin") << "fprin"
                            << "印刷"
                            << "" << true;
@@ -540,6 +542,44 @@ void TstForm1::ctrlCCompilesAndCopiesNothing()
     // The compile saves first: a text without a file asks for a name.
     QCOMPARE(w.dialogs.shown.size(), 1);
     QCOMPARE(w.dialogs.shown.at(0).kind, QStringLiteral("save"));
+    w.form->state().dirty = kFalse;
+}
+
+void TstForm1::fileKeysFromTheEditor_data()
+{
+    QTest::addColumn<QString>("name"); // the menu entry the key runs
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+N 新規作成") << "fnew" << int(Qt::Key_N);
+    QTest::newRow("Ctrl+O 開く") << "IDLOAD" << int(Qt::Key_O);
+}
+
+// The keys of the ファイル menu work while the text box has the focus, and type nothing
+// (Ctrl+S: ctrlSSavesAndCtrlYRedoes).
+void TstForm1::fileKeysFromTheEditor()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Other.java"));
+    writeBytes(file, "class Other {}\r\n");
+    Window w(dir.path());
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    QWidget *editor = w.form->text1Box().widget();
+    editor->setFocus();
+    QSignalSpy triggered(w.form->action(name), &QAction::triggered);
+    w.dialogs.fileAnswers = {file};
+    QTest::keyClick(editor, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 1);
+    if (name == "fnew") {
+        QCOMPARE(w.form->text1().text(), newDocumentTemplate());
+        QVERIFY(w.dialogs.shown.isEmpty());
+    } else {
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(w.dialogs.shown.at(0).kind, QStringLiteral("open"));
+        QCOMPARE(w.form->text1().text(), QStringLiteral("class Other {}\r\n"));
+    }
+    QVERIFY(w.msg.shown.isEmpty());
     w.form->state().dirty = kFalse;
 }
 
