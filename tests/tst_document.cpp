@@ -483,7 +483,7 @@ void TstDocument::dropOpensTheFirstFile()
     Env env;
     env.box.dropFiles({path("first.java"), path("second.java")});
     QCOMPARE(env.box.text(), QStringLiteral("1\r\n"));
-    QCOMPARE(env.st.dirty, kTrue);
+    QCOMPARE(env.st.dirty, kFalse);
     QCOMPARE(env.st.fpath, path("first.java"));
 }
 

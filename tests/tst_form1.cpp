@@ -84,6 +84,8 @@ private slots:
     void compositionIsNoEditUntilCommitted();
     void ctrlSSavesAndCtrlYRedoes();
     void ctrlCCompilesAndCopiesNothing();
+    void fileKeysFromTheEditor_data();
+    void fileKeysFromTheEditor();
     void ctrlEClosesFromTheEditor();
     void typingMarksTheTextChanged();
     void typedSlipsAreMarkedAsTheCheckNamesThem();
@@ -100,6 +102,8 @@ private slots:
     void fileChangedOnDisk();
     void ownSavesAreNoChangeOnDisk();
     void fileRemovedOnDiskIsSavedBack();
+    void aFileJustOpenedClosesWithoutAQuestion_data();
+    void aFileJustOpenedClosesWithoutAQuestion();
 
 private:
     QTemporaryDir m_dir;
@@ -126,7 +130,7 @@ void TstForm1::startsWithACommandLineFile()
     Window w(m_dir.path(), QStringLiteral("\"%1\"").arg(file));
     QCOMPARE(w.form->text1().text(), QStringLiteral("class Hello {}\r\n"));
     QCOMPARE(w.form->windowTitle(), file + " - Ruko Java");
-    QCOMPARE(w.form->state().dirty, kTrue);
+    QCOMPARE(w.form->state().dirty, kFalse);
     QCOMPARE(w.form->state().fhave, 1);
     const auto panels = w.form->statusBar1()->findChildren<QLabel *>();
     QCOMPARE(panels.size(), 3);
@@ -144,16 +148,16 @@ void TstForm1::menus_data()
     QTest::addColumn<bool>("enabled");
     QTest::newRow("fnew") << "fnew"
                           << "新規作成"
-                          << "" << true;
+                          << "Ctrl+N" << true;
     QTest::newRow("IDLOAD") << "IDLOAD"
                             << "開く"
-                            << "" << true;
+                            << "Ctrl+O" << true;
     QTest::newRow("IDSAVE") << "IDSAVE"
                             << "名前をつけて保存"
                             << "" << true;
     QTest::newRow("ffsave") << "ffsave"
                             << "上書き保存"
-                            << "" << true;
+                            << "Ctrl+S" << true;
     QTest::newRow("fprin") << "fprin"
                            << "印刷"
                            << "" << true;
@@ -544,6 +548,44 @@ void TstForm1::ctrlCCompilesAndCopiesNothing()
     // The compile saves first: a text without a file asks for a name.
     QCOMPARE(w.dialogs.shown.size(), 1);
     QCOMPARE(w.dialogs.shown.at(0).kind, QStringLiteral("save"));
+    w.form->state().dirty = kFalse;
+}
+
+void TstForm1::fileKeysFromTheEditor_data()
+{
+    QTest::addColumn<QString>("name"); // the menu entry the key runs
+    QTest::addColumn<int>("key");
+    QTest::newRow("Ctrl+N 新規作成") << "fnew" << int(Qt::Key_N);
+    QTest::newRow("Ctrl+O 開く") << "IDLOAD" << int(Qt::Key_O);
+}
+
+// The keys of the ファイル menu work while the text box has the focus, and type nothing
+// (Ctrl+S: ctrlSSavesAndCtrlYRedoes).
+void TstForm1::fileKeysFromTheEditor()
+{
+    QFETCH(QString, name);
+    QFETCH(int, key);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Other.java"));
+    writeBytes(file, "class Other {}\r\n");
+    Window w(dir.path());
+    w.form->show();
+    QVERIFY(QTest::qWaitForWindowActive(w.form.get()));
+    QWidget *editor = w.form->text1Box().widget();
+    editor->setFocus();
+    QSignalSpy triggered(w.form->action(name), &QAction::triggered);
+    w.dialogs.fileAnswers = {file};
+    QTest::keyClick(editor, Qt::Key(key), Qt::ControlModifier);
+    QCOMPARE(triggered.count(), 1);
+    if (name == "fnew") {
+        QCOMPARE(w.form->text1().text(), newDocumentTemplate());
+        QVERIFY(w.dialogs.shown.isEmpty());
+    } else {
+        QCOMPARE(w.dialogs.shown.size(), 1);
+        QCOMPARE(w.dialogs.shown.at(0).kind, QStringLiteral("open"));
+        QCOMPARE(w.form->text1().text(), QStringLiteral("class Other {}\r\n"));
+    }
+    QVERIFY(w.msg.shown.isEmpty());
     w.form->state().dirty = kFalse;
 }
 
@@ -981,6 +1023,50 @@ void TstForm1::fileRemovedOnDiskIsSavedBack()
     QCOMPARE(readBytes(file), QByteArray("class Hello {}\r\n"));
     QVERIFY(!bar->isVisible());
     QVERIFY(w.msg.shown.isEmpty());
+void TstForm1::aFileJustOpenedClosesWithoutAQuestion_data()
+{
+    QTest::addColumn<QString>("how"); // "command line" or "drop"
+    QTest::addColumn<bool>("edited");
+    for (const char *how : {"command line", "drop"}) {
+        QTest::addRow("%s, closed at once", how) << QString::fromLatin1(how) << false;
+        QTest::addRow("%s, one key typed", how) << QString::fromLatin1(how) << true;
+    }
+}
+
+// Opened from the file manager or dropped, a file is as after 開く: only an edit asks.
+void TstForm1::aFileJustOpenedClosesWithoutAQuestion()
+{
+    QFETCH(QString, how);
+    QFETCH(bool, edited);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Hello.java"));
+    writeBytes(file, "class Hello {}");
+    // An old time: any rewrite of the file, even of the same bytes, shows.
+    const QDateTime old = QDateTime::currentDateTimeUtc().addDays(-3);
+    {
+        QFile f(file);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        QVERIFY(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    Window w(dir.path(), how == "drop" ? QString() : QStringLiteral("\"%1\"").arg(file));
+    w.form->show();
+    QPlainTextEdit *editor = w.form->text1Box().widget();
+    if (how == "drop") {
+        QVERIFY(dropFile(editor->viewport(), file));
+        QTRY_COMPARE_WITH_TIMEOUT(w.form->state().fpath, file, 30000);
+    }
+    QCOMPARE(w.form->text1().text(), QStringLiteral("class Hello {}\r\n"));
+    QCOMPARE(w.form->state().dirty, kFalse);
+    QVERIFY(!w.form->windowTitle().startsWith(QLatin1Char('*')));
+    if (edited)
+        QTest::keyClicks(editor, QStringLiteral("x"));
+    w.msg.answers = {MsgAnswer::No};
+    QVERIFY(w.form->close());
+    QCOMPARE(w.msg.shown.size(), edited ? 1 : 0);
+    if (edited)
+        QCOMPARE(w.msg.shown.first().text, kSaveQuestion);
+    QCOMPARE(readBytes(file), QByteArray("class Hello {}"));
+    QCOMPARE(QFileInfo(file).lastModified().toUTC(), old);
 }
 
 QTEST_MAIN(TstForm1)

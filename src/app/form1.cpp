@@ -7,7 +7,6 @@
 #include "compile/javaviewscan.h"
 #include "consolelink.h"
 #include "editing.h"
-#include "editor/appearance.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
 #include "editor/printing.h"
@@ -37,7 +36,6 @@
 #include <QFileInfo>
 #include <QMoveEvent>
 #include <QResizeEvent>
-#include <QShortcut>
 #include <QTextDocument>
 #include <QToolBar>
 
@@ -143,9 +141,6 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
 
     m_text1->widget()->setReservedShortcuts(
         {action(QStringLiteral("comp"))->shortcut(), action(QStringLiteral("exit"))->shortcut()});
-    // Ctrl+S saves as a user expects; the menu's captions and keys stay as they are.
-    connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this), &QShortcut::activated, this,
-            [this] { action(QStringLiteral("ffsave"))->trigger(); });
 
     m_measures->setLeftTwips(kDesignLeft);
     m_measures->setTopTwips(kDesignTop);

@@ -83,13 +83,15 @@ QList<MenuRoute> mainMenuRoutes(Form1 &f)
     };
     return {
         menu("", "IDFILES", QStringLiteral("ファイル")),
-        entry("IDFILES", "fnew", QStringLiteral("新規作成"), {}, [&f] { f.document().newdoc(); }),
-        entry("IDFILES", "IDLOAD", QStringLiteral("開く"), {}, [&f] { f.document().opendoc(); }),
+        entry("IDFILES", "fnew", QStringLiteral("新規作成"), QKeySequence(Qt::CTRL | Qt::Key_N),
+              [&f] { f.document().newdoc(); }),
+        entry("IDFILES", "IDLOAD", QStringLiteral("開く"), QKeySequence(Qt::CTRL | Qt::Key_O),
+              [&f] { f.document().opendoc(); }),
         room("IDFILES", [&f](QMenu *m, const AddEntry &) { f.editing().addRecentMenu(m); }),
         separator("IDFILES", "ber"),
         entry("IDFILES", "IDSAVE", QStringLiteral("名前をつけて保存"), {},
               [&f] { f.document().saveas(); }),
-        entry("IDFILES", "ffsave", QStringLiteral("上書き保存"), {},
+        entry("IDFILES", "ffsave", QStringLiteral("上書き保存"), QKeySequence(Qt::CTRL | Qt::Key_S),
               [&f] { f.document().savedoc(); }),
         entry("IDFILES", "fprin", QStringLiteral("印刷"), {}, [&f] { f.fprin_Click(); }),
         entry("IDFILES", "comp", QStringLiteral("コンパイル"), QKeySequence(Qt::CTRL | Qt::Key_C),

@@ -369,7 +369,9 @@ void Document::dropFiles(const QStringList &paths)
     if (paths.isEmpty() || !askToSaveEdits())
         return;
     m_state.fname = paths.first();
-    loaddoc();
+    // A file just read holds no edit: the question before closing waits for one.
+    if (loaddoc())
+        m_state.dirty = kFalse;
 }
 
 Document::Opened Document::openFile(const QString &path)
@@ -395,7 +397,8 @@ void Document::openCommandLine(const QString &argument)
     if (argument.isEmpty())
         return;
     m_state.fname = commandLinePath(argument);
-    loaddoc();
+    if (loaddoc())
+        m_state.dirty = kFalse; // as after 開く
 }
 
 void Document::restoreEdits(const QString &text, const QString &path, TextEncoding encoding,
