@@ -1023,6 +1023,8 @@ void TstForm1::fileRemovedOnDiskIsSavedBack()
     QCOMPARE(readBytes(file), QByteArray("class Hello {}\r\n"));
     QVERIFY(!bar->isVisible());
     QVERIFY(w.msg.shown.isEmpty());
+}
+
 void TstForm1::aFileJustOpenedClosesWithoutAQuestion_data()
 {
     QTest::addColumn<QString>("how"); // "command line" or "drop"
