@@ -341,7 +341,6 @@ void Form1::createRecoveryKeeper(const QString &folder)
         folder,
         [this] {
             RecoveryRecord r;
-            r.text = m_text1->text();
             r.path = m_state.fhave == 1 ? m_state.fpath : QString();
             r.encoding = m_document->encoding();
             r.lineEnds = m_document->lineEnds();
@@ -349,6 +348,9 @@ void Form1::createRecoveryKeeper(const QString &folder)
             return r;
         },
         [this] { return m_text1->isModified(); });
+    // Every change of the text is kept, whatever made it.
+    m_keeper->follow(TextSnapshot::of(m_text1->widget()->document()));
+    connect(m_keeper.get(), &RecoveryKeeper::noticeChanged, m_statusBar, &StatusBar1::setNotice);
     connect(m_text1->widget()->document(), &QTextDocument::modificationChanged, m_keeper.get(),
             [this](bool modified) {
                 if (!modified)
@@ -382,18 +384,21 @@ void Form1::createStatusBar()
 
 void Form1::Form_Load(const QString &commandLine)
 {
-    const bool restored = offerRecoveries(QFileInfo(m_keeper->filePath()).path(), QDir::homePath(),
-                                          *m_msgBox, [this](const RecoveryRecord &r) {
-                                              m_document->restoreEdits(r.text, r.path, r.encoding,
-                                                                       r.lineEnds, r.caret);
-                                              m_keeper->flushNow();
-                                              return QFileInfo::exists(m_keeper->filePath());
-                                          });
-    // A restored text is the newer one of its file; any other file asks first.
-    const QString argumentPath = commandLinePath(commandLine);
-    if (!restored ||
-        (!commandLine.isEmpty() && QFileInfo(argumentPath) != QFileInfo(m_state.fpath) &&
-         m_document->askToSaveEdits()))
+    RecoveryTargets targets;
+    targets.restore = [this](const RecoveryRecord &r) {
+        m_document->restoreEdits(r.text, r.path, r.encoding, r.lineEnds, r.caret);
+        m_keeper->flushNow();
+        return QFileInfo::exists(m_keeper->filePath());
+    };
+    targets.open = [this](const QString &path) {
+        return m_document->openFile(path) == Document::Opened::Yes;
+    };
+    if (!commandLine.isEmpty())
+        targets.commandLineFile = commandLinePath(commandLine);
+    // A text restored into the editor is the newer one of the command line's file;
+    // another file's was saved beside its file.
+    if (!offerRecoveries(QFileInfo(m_keeper->filePath()).path(), QDir::homePath(), *m_msgBox,
+                         targets))
         m_document->openCommandLine(commandLine);
     m_statusBar->setPanelText(3, QString());
     readsettings();
@@ -651,8 +656,6 @@ void Form1::Text1_Change()
         return;
     }
     autoIndentChange(m_state, *m_text1);
-    if (m_keeper)
-        m_keeper->textChanged();
 }
 
 void Form1::fprin_Click()

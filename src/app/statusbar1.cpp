@@ -39,6 +39,14 @@ StatusBar1::StatusBar1(QWidget *parent) : QWidget(parent)
         row->addWidget(label, i == 2 ? 1 : 0);
     }
     m_panels[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    m_notice = new QLabel(this);
+    m_notice->setObjectName(QStringLiteral("Notice"));
+    m_notice->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    m_notice->setLineWidth(kFrame);
+    m_notice->setIndent(3);
+    m_notice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
+    m_notice->hide();
+    row->addWidget(m_notice, 2);
     fitPanels();
     updateClock();
     auto *clock = new QTimer(this);
@@ -55,6 +63,13 @@ void StatusBar1::setPanelText(int index, const QString &text)
 {
     if (QLabel *label = panel(index))
         label->setText(text);
+}
+
+void StatusBar1::setNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setToolTip(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void StatusBar1::followCaret(QPlainTextEdit *editor)
@@ -91,6 +106,8 @@ void StatusBar1::fitPanels()
     for (int i = 0; i < 3; ++i) {
         QLabel *label = m_panels[i];
         label->setFont(font);
+        if (i == 2)
+            m_notice->setFont(font);
         if (i < 2) {
             const QFontMetrics metrics(font);
             // Wide enough for the widest text the panel will hold.

@@ -28,6 +28,11 @@ public:
     // caret's block.
     void followCaret(QPlainTextEdit *editor);
 
+    // A notice after the panels (a file that cannot be written), shown until it is
+    // taken back with an empty text.
+    void setNotice(const QString &text);
+    QLabel *notice() const { return m_notice; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
@@ -36,6 +41,7 @@ private:
     void fitPanels();
 
     QLabel *m_panels[3] = {};
+    QLabel *m_notice = nullptr;
 };
 
 } // namespace ruko

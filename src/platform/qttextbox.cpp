@@ -5,6 +5,7 @@
 #include "linenumberarea.h"
 #include "sourcescanner.h"
 #include "syntaxcolours.h"
+#include "textsnapshot.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -33,25 +34,6 @@ QStringList localFiles(const QMimeData *data)
             paths << url.toLocalFile();
     }
     return paths;
-}
-
-// Widget text uses U+2029 between blocks; the box's text uses CR LF.
-QString widgetToCrLf(const QString &raw)
-{
-    QString out;
-    out.reserve(raw.size() + raw.size() / 16 + 16);
-    const QStringView view(raw);
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < view.size(); ++i) {
-        const char16_t u = view[i].unicode();
-        if (u != QChar::ParagraphSeparator && u != QChar::LineSeparator)
-            continue;
-        out.append(view.mid(run, i - run));
-        out.append(QLatin1String("\r\n"));
-        run = i + 1;
-    }
-    out.append(view.mid(run));
-    return out;
 }
 
 // Any line break of pasted text becomes an ordinary line break of the box.
@@ -363,7 +345,7 @@ void QtTextBox::flushPendingChange()
 
 QString QtTextBox::text() const
 {
-    return widgetToCrLf(m_widget->document()->toRawText());
+    return documentTextToCrLf(m_widget->document()->toRawText());
 }
 
 void QtTextBox::setText(const QString &text)
@@ -503,7 +485,7 @@ void QtTextBox::setSelLength(qint64 len)
 
 QString QtTextBox::selText() const
 {
-    return widgetToCrLf(m_widget->textCursor().selectedText());
+    return documentTextToCrLf(m_widget->textCursor().selectedText());
 }
 
 void QtTextBox::setSelText(const QString &text)
