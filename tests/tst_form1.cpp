@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/editing.h"
 #include "app/form1.h"
 #include "app/layout.h"
 #include "app/recoverykeeper.h"
@@ -98,6 +99,7 @@ private slots:
     void replacingIsKept_data();
     void replacingIsKept();
     void restoreOfAFileChangedOnDiskOpensACopy();
+    void refusedRecoveryFolderShowsInTheStatusBar();
 
 private:
     QTemporaryDir m_dir;
@@ -957,6 +959,26 @@ void TstForm1::restoreOfAFileChangedOnDiskOpensACopy()
     QCOMPARE(second.form->text1().text(), kept.text);
     QCOMPARE(second.form->state().dirty, kFalse);
     QCOMPARE(filesIn(recovery), QStringList());
+}
+
+void TstForm1::refusedRecoveryFolderShowsInTheStatusBar()
+{
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    const QString recovery = dir.filePath(QStringLiteral("recovery"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QFile::link(elsewhere, recovery));
+    Window w(dir.path(), QString(), recovery);
+    w.form->show();
+    w.form->recoveryKeeper().setIntervals(50, 100000);
+    QTest::keyClicks(w.form->text1Box().widget(), QStringLiteral("abc"));
+    QLabel *panel = w.form->statusBar1()->panel(3);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->text().contains(QStringLiteral("復元用ファイルを書けません")),
+                             30000);
+    QVERIFY(panel->text().contains(QStringLiteral("シンボリックリンク")));
+    // The caret's place stays in front of it.
+    QVERIFY(panel->text().startsWith(QStringLiteral("1 行 4 列")));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 QTEST_MAIN(TstForm1)

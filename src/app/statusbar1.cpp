@@ -39,14 +39,6 @@ StatusBar1::StatusBar1(QWidget *parent) : QWidget(parent)
         row->addWidget(label, i == 2 ? 1 : 0);
     }
     m_panels[2]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
-    m_notice = new QLabel(this);
-    m_notice->setObjectName(QStringLiteral("Notice"));
-    m_notice->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    m_notice->setLineWidth(kFrame);
-    m_notice->setIndent(3);
-    m_notice->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Ignored);
-    m_notice->hide();
-    row->addWidget(m_notice, 2);
     fitPanels();
     updateClock();
     auto *clock = new QTimer(this);
@@ -65,21 +57,30 @@ void StatusBar1::setPanelText(int index, const QString &text)
         label->setText(text);
 }
 
-void StatusBar1::setNotice(const QString &text)
-{
-    m_notice->setText(text);
-    m_notice->setToolTip(text);
-    m_notice->setVisible(!text.isEmpty());
-}
-
 void StatusBar1::followCaret(QPlainTextEdit *editor)
 {
-    auto show = [this, editor] {
-        const QTextCursor caret = editor->textCursor();
-        m_panels[2]->setText(caretPlaceText(caret.blockNumber(), caret.positionInBlock()));
-    };
-    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, show);
-    show();
+    m_editor = editor;
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, &StatusBar1::showCaretPlace);
+    showCaretPlace();
+}
+
+void StatusBar1::setNotice(const QString &text)
+{
+    m_notice = text;
+    m_panels[2]->setToolTip(text);
+    showCaretPlace();
+}
+
+void StatusBar1::showCaretPlace()
+{
+    QString text;
+    if (m_editor) {
+        const QTextCursor caret = m_editor->textCursor();
+        text = caretPlaceText(caret.blockNumber(), caret.positionInBlock());
+    }
+    if (!m_notice.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("　　")) + m_notice;
+    m_panels[2]->setText(text);
 }
 
 void StatusBar1::updateClock()
@@ -106,8 +107,6 @@ void StatusBar1::fitPanels()
     for (int i = 0; i < 3; ++i) {
         QLabel *label = m_panels[i];
         label->setFont(font);
-        if (i == 2)
-            m_notice->setFont(font);
         if (i < 2) {
             const QFontMetrics metrics(font);
             // Wide enough for the widest text the panel will hold.
