@@ -4,6 +4,7 @@
 #include "platform/textsnapshot.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <condition_variable>
 #include <functional>
@@ -78,7 +79,7 @@ private:
     QString m_path;
     std::function<RecoveryRecord()> m_snapshot;
     std::function<bool()> m_hasEdits;
-    TextSnapshot *m_text = nullptr;
+    QPointer<TextSnapshot> m_text; // the document may go first
     QTimer m_quiet;
     QTimer m_longest;
     QDateTime m_changed;

@@ -164,7 +164,7 @@ QString saveCopy(const RecoveryRecord &r, const QString &planned, const QString 
     const QString plannedParent = QFileInfo(QFileInfo(planned).absolutePath()).absolutePath();
     QStringList parents = {plannedParent};
     // A folder that cannot be written after all (a CD, a school share) still leaves home.
-    if (QFileInfo(plannedParent) != QFileInfo(home))
+    if (!sameFile(plannedParent, home))
         parents.append(home);
     for (const QString &parent : parents) {
         const QString folder = newCopyFolder(parent, r);
