@@ -12,6 +12,7 @@
 #include "platform/findbar.h"
 #include "platform/msgbox.h"
 #include "platform/qttextbox.h"
+#include "platform/textsnapshot.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -370,39 +371,57 @@ void findAndReplace(const QString &text, const QString &folder)
 
 // Typing while the recovery file is written: each key right after a write of the
 // whole 10 MB text has been handed to the keeper's thread, against the same key in
-// an editor that keeps no file. Also what the one step on the typing thread (taking
-// the text from the box, at most once a second) costs against one key.
+// an editor that keeps no file. Also what the one step on the typing thread costs:
+// taking the snapshot of the text, with the next key (which copies the piece the
+// snapshot shares with the text), against a key alone.
 void recoveryWhileTyping(const QString &big, const QString &folder)
 {
     Editor kept, plain;
     kept.box.setText(big);
     plain.box.setText(big);
+    TextSnapshot *snapshot = TextSnapshot::of(kept.box.widget()->document());
     RecoveryKeeper keeper(
-        folder,
-        [&] {
-            RecoveryRecord r;
-            r.text = kept.box.text();
-            return r;
-        },
-        [] { return true; });
+        folder, [] { return RecoveryRecord(); }, [] { return true; });
+    keeper.follow(snapshot);
     keeper.setIntervals(0, 0);
-    std::vector<double> keptCosts, plainCosts, snapshots;
+    std::vector<double> keptCosts, plainCosts, writes;
     for (int r = 0; r < 21; ++r) {
-        snapshots.push_back(timeMs([&] { keeper.flushNow(); }));
+        writes.push_back(timeMs([&] { keeper.flushNow(); }));
         keeper.textChanged();
         QCoreApplication::processEvents(); // the pause has come: the write starts now
         keptCosts.push_back(keyCosts(kept, kept.box.length(), Qt::Key_A, QString(), 1).front());
         plainCosts.push_back(keyCosts(plain, plain.box.length(), Qt::Key_A, QString(), 1).front());
     }
-    std::vector<double> copies;
-    for (int r = 0; r < 7; ++r)
-        copies.push_back(timeMs([&] { (void)kept.box.text(); }));
+    keeper.flushNow();
+    // No write under way from here: the typing thread's own cost alone.
+    keeper.setIntervals(600000, 600000);
+    std::vector<double> takenCosts, keyAlone;
+    for (int r = 0; r < 41; ++r) {
+        for (Editor *e : {&kept, &plain}) {
+            e->box.setSelStart(e->box.length());
+            QCoreApplication::processEvents();
+            TextSnapshot::Chunks taken;
+            const double cost = timeMs([&] {
+                if (e == &kept)
+                    taken = snapshot->take();
+                QTest::keyClick(e->box.widget(), Qt::Key_A);
+                if (g_withPaint)
+                    e->box.widget()->viewport()->repaint();
+            });
+            (e == &kept ? takenCosts : keyAlone).push_back(cost);
+            e->box.setSelStart(e->box.length() - 1);
+            e->box.setSelLength(1);
+            e->box.setSelText(QString());
+            QCoreApplication::processEvents();
+        }
+    }
     std::printf("key_10mb_recovery_writing_over_not_kept: %.2f\n",
                 median(keptCosts) / median(plainCosts));
-    std::printf("recovery_text_taken_10mb_over_key: %.1f\n", median(copies) / median(plainCosts));
-    std::printf("  (key %.2f ms, with a write under way %.2f ms; text taken %.1f ms; a whole "
-                "write of 10 MB, waited for %.1f ms)\n",
-                median(plainCosts), median(keptCosts), median(copies), median(snapshots));
+    std::printf("recovery_text_taken_10mb_over_key: %.2f\n", median(takenCosts) / median(keyAlone));
+    std::printf("  (key %.2f ms, with a write under way %.2f ms; snapshot and key %.2f ms, key "
+                "alone %.2f ms; a whole write of 10 MB, waited for %.1f ms)\n",
+                median(plainCosts), median(keptCosts), median(takenCosts), median(keyAlone),
+                median(writes));
     std::fflush(stdout);
 }
 

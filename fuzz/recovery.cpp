@@ -3,11 +3,13 @@
 // Properties:
 // - no input crashes the reader, and one it accepts is written back as a file
 //   that reads as the same record;
-// - a record made from the input (its text, path and fields) reads back the same,
+// - a record made from the input (its text, path, fields and stamp) reads back the same,
 //   and no cut of its file is ever accepted, nor the file with one byte changed.
 
 #include "core/recoveryfile.h"
 #include "fuzzcheck.h"
+
+#include <QCryptographicHash>
 
 using namespace ruko;
 
@@ -36,6 +38,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray rest = bytes.mid(7 + split);
     made.text = QString(reinterpret_cast<const QChar *>(rest.constData()), rest.size() / 2);
     made.caret = made.text.isEmpty() ? 0 : data[7] % (made.text.size() + 1);
+    // The file on disk when the edits began: not known, none, or a stamp.
+    if (data[5] & 16)
+        made.disk = FileStamp{};
+    if (data[5] & 32)
+        made.disk = FileStamp{true, data[6], qint64(data[4]) - 128,
+                              QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()};
     const QByteArray file = recoveryBytes(made);
     RecoveryRecord back;
     FUZZ_CHECK(parseRecoveryBytes(file, &back) == RecoveryFault::None);

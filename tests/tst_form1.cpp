@@ -1,4 +1,5 @@
 #include "app/application.h"
+#include "app/editing.h"
 #include "app/filewatch.h"
 #include "app/form1.h"
 #include "app/layout.h"
@@ -12,6 +13,7 @@
 #include "platform/codemarks.h"
 #include "platform/compositionguard.h"
 #include "platform/filechangedbar.h"
+#include "platform/findbar.h"
 #include "platform/qttextbox.h"
 #include "platform/sessionend.h"
 #include "platform/twips.h"
@@ -104,6 +106,10 @@ private slots:
     void fileRemovedOnDiskIsSavedBack();
     void aFileJustOpenedClosesWithoutAQuestion_data();
     void aFileJustOpenedClosesWithoutAQuestion();
+    void replacingIsKept_data();
+    void replacingIsKept();
+    void restoreOfAFileChangedOnDiskOpensACopy();
+    void refusedRecoveryFolderShowsInTheStatusBar();
 
 private:
     QTemporaryDir m_dir;
@@ -920,14 +926,107 @@ void TstForm1::commandLineFileAfterTheQuestion()
         QCOMPARE(w.form->text1().text(), QStringLiteral("class Hello { int kept; }\r\n"));
         QCOMPARE(w.msg.shown.size(), 1);
     }
-    // Another file: asked whether to save the restored text first (No), then opened.
+    // Another file: the restored text is saved beside its file and named, and the other
+    // opens; nothing asks to save a text the user has not seen.
     leave();
-    Window w(dir.path(), QStringLiteral("\"%1\"").arg(other), recovery,
-             [](ScriptedMsgBox &msg) { msg.answers = {MsgAnswer::No}; });
+    Window w(dir.path(), QStringLiteral("\"%1\"").arg(other), recovery);
     QCOMPARE(w.msg.shown.size(), 2);
-    QCOMPARE(w.msg.shown.at(1).title, QStringLiteral("Ruko Java －　警告"));
+    QVERIFY(
+        w.msg.shown.at(0).text.contains(QStringLiteral("この内容を次のファイルに保存します。")));
+    const QStringList copies = QDir(dir.path()).entryList({QStringLiteral("Hello.recovered-*")});
+    QCOMPARE(copies.size(), 1);
+    const QString copy = dir.filePath(copies.first() + QStringLiteral("/Hello.java"));
+    QCOMPARE(readBytes(copy), QByteArray("class Hello { int kept; }\r\n"));
+    QVERIFY(w.msg.shown.at(1).text.contains(QDir::toNativeSeparators(copy)));
     QCOMPARE(w.form->text1().text(), QStringLiteral("class Other {}\r\n"));
+    QCOMPARE(w.form->state().fpath, other);
     QCOMPARE(readBytes(file), QByteArray("class Hello {}\r\n"));
+    QCOMPARE(filesIn(recovery), QStringList());
+}
+
+void TstForm1::replacingIsKept_data()
+{
+    QTest::addColumn<bool>("all");
+    QTest::newRow("すべて置換") << true;
+    QTest::newRow("置換") << false;
+}
+
+void TstForm1::replacingIsKept()
+{
+    QFETCH(bool, all);
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Hello.java"));
+    writeBytes(file, "int total = 1;\r\n");
+    Window w(dir.path(), QStringLiteral("\"%1\"").arg(file));
+    w.form->show();
+    // Nothing typed: the replacement alone is the edit to keep.
+    FindBar *bar = w.form->editing().findBar();
+    bar->openReplace();
+    bar->findField()->setText(QStringLiteral("total"));
+    bar->replaceField()->setText(QStringLiteral("sum"));
+    if (all) {
+        bar->replaceAll();
+    } else {
+        bar->findNext();
+        bar->replaceOne();
+    }
+    RecoveryRecord record;
+    QTRY_VERIFY_WITH_TIMEOUT(recoveryHolds(*w.form, &record) &&
+                                 record.text == QStringLiteral("int sum = 1;\r\n"),
+                             30000);
+}
+
+void TstForm1::restoreOfAFileChangedOnDiskOpensACopy()
+{
+    QTemporaryDir dir;
+    const QString recovery = dir.filePath(QStringLiteral("recovery"));
+    const QString file = dir.filePath(QStringLiteral("Lf.java"));
+    writeBytes(file, "public class Lf {\r\n}\r\n");
+    RecoveryRecord kept;
+    {
+        Window first(dir.path(), QStringLiteral("\"%1\"").arg(file), recovery);
+        first.form->show();
+        QTest::keyClicks(first.form->text1Box().widget(), QStringLiteral("int x;"));
+        QTRY_VERIFY_WITH_TIMEOUT(recoveryHolds(*first.form, &kept), 30000);
+        QVERIFY(QFile::copy(first.form->recoveryKeeper().filePath(),
+                            recovery + QStringLiteral("/1-died.recovery")));
+    }
+    // Someone else changes the file before the next start.
+    const QByteArray newer = "public class Lf { int newer; }\r\n";
+    writeBytes(file, newer);
+    Window second(dir.path(), QString(), recovery);
+    QCOMPARE(second.msg.offered.size(), 1);
+    QVERIFY(second.msg.shown.first().text.contains(
+        QStringLiteral("このファイルは、編集のあとで変更されています。")));
+    QCOMPARE(readBytes(file), newer);
+    // The copy is open, under the file's own name in a folder beside it.
+    const QFileInfo copy(second.form->state().fpath);
+    QCOMPARE(copy.fileName(), QStringLiteral("Lf.java"));
+    QVERIFY(copy.absolutePath().startsWith(dir.filePath(QStringLiteral("Lf.recovered-"))));
+    QVERIFY(second.msg.shown.first().text.contains(QDir::toNativeSeparators(copy.filePath())));
+    QCOMPARE(second.form->text1().text(), kept.text);
+    QCOMPARE(second.form->state().dirty, kFalse);
+    QCOMPARE(filesIn(recovery), QStringList());
+}
+
+void TstForm1::refusedRecoveryFolderShowsInTheStatusBar()
+{
+    QTemporaryDir dir;
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    const QString recovery = dir.filePath(QStringLiteral("recovery"));
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(QFile::link(elsewhere, recovery));
+    Window w(dir.path(), QString(), recovery);
+    w.form->show();
+    w.form->recoveryKeeper().setIntervals(50, 100000);
+    QTest::keyClicks(w.form->text1Box().widget(), QStringLiteral("abc"));
+    QLabel *panel = w.form->statusBar1()->panel(3);
+    QTRY_VERIFY_WITH_TIMEOUT(panel->text().contains(QStringLiteral("復元用ファイルを書けません")),
+                             30000);
+    QVERIFY(panel->text().contains(QStringLiteral("シンボリックリンク")));
+    // The caret's place stays in front of it.
+    QVERIFY(panel->text().startsWith(QStringLiteral("1 行 4 列")));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
 }
 
 // Another program changes the open file: the bar says so, 上書き保存 asks, このまま

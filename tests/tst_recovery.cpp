@@ -2,10 +2,15 @@
 #include "app/recoveryoffer.h"
 #include "core/recoveryfile.h"
 #include "fakes/fakedialogs.h"
+#include "platform/textsnapshot.h"
 
 #include <QDir>
 #include <QFile>
+#include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QtTest>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -56,6 +61,21 @@ int modeOf(const QString &path)
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? int(info.st_mode & 0777) : -1;
 }
 
+// As sample(), with the file on disk when the edits began.
+RecoveryRecord stamped()
+{
+    RecoveryRecord r = sample();
+    r.disk = FileStamp{true, 30, 1765633205123, QByteArray(64, 'a')};
+    return r;
+}
+
+RecoveryTargets restoring(std::function<bool(const RecoveryRecord &)> restore)
+{
+    RecoveryTargets targets;
+    targets.restore = std::move(restore);
+    return targets;
+}
+
 QByteArray textField(qsizetype units)
 {
     return "text " + QByteArray::number(units) + '\n';
@@ -76,6 +96,17 @@ private slots:
     void refused_data();
     void refused();
     void tooLargeIsRefusedUnread();
+    void snapshotFollowsEveryEdit_data();
+    void snapshotFollowsEveryEdit();
+    void keeperTakesTheTextFromTheSnapshot();
+    void folderMustBeTheUsersOwn_data();
+    void folderMustBeTheUsersOwn();
+    void plantedLinkIsLeftAlone();
+    void failedWritesSayItOnceAndRetry();
+    void publicClassName_data();
+    void publicClassName();
+    void restoreGoesWhereTheQuestionSays_data();
+    void restoreGoesWhereTheQuestionSays();
     void keeperWritesAfterAPauseAndRemovesWhenSettled();
     void keeperWritesDuringLongTyping();
     void differenceFromDisk_data();
@@ -103,6 +134,10 @@ void TstRecovery::roundTrip_data()
     odd.text = QString(QChar(0xD800)) + QStringLiteral("a\rb") + QChar(0) + QStringLiteral("\n");
     odd.caret = odd.text.size();
     QTest::newRow("odd path and text, Shift-JIS, LF, no last end") << odd;
+    QTest::newRow("with its file's stamp") << stamped();
+    RecoveryRecord noFile = sample();
+    noFile.disk = FileStamp{};
+    QTest::newRow("no file on disk when the edits began") << noFile;
     RecoveryRecord big = sample();
     big.lineEnds = {LineEnd::Cr, true};
     big.text = QString(300000, QChar(u'あ'));
@@ -132,12 +167,13 @@ void TstRecovery::roundTrip()
 
 void TstRecovery::everyCutIsRefused()
 {
-    const QByteArray whole = recoveryBytes(sample());
-    for (qsizetype n = 0; n < whole.size(); ++n) {
-        RecoveryRecord r;
-        const RecoveryFault fault = parseRecoveryBytes(whole.left(n), &r);
-        QVERIFY2(fault == RecoveryFault::Truncated || (n == 0 && fault == RecoveryFault::Empty),
-                 qPrintable(QStringLiteral("cut at %1 gave %2").arg(n).arg(int(fault))));
+    for (const QByteArray &whole : {recoveryBytes(sample()), recoveryBytes(stamped())}) {
+        for (qsizetype n = 0; n < whole.size(); ++n) {
+            RecoveryRecord r;
+            const RecoveryFault fault = parseRecoveryBytes(whole.left(n), &r);
+            QVERIFY2(fault == RecoveryFault::Truncated || (n == 0 && fault == RecoveryFault::Empty),
+                     qPrintable(QStringLiteral("cut at %1 gave %2").arg(n).arg(int(fault))));
+        }
     }
 }
 
@@ -164,6 +200,9 @@ void TstRecovery::refused_data()
         << QByteArray(whole).replace("/home/taro", "/home/\xff\xfe") << RecoveryFault::Damaged;
     QTest::newRow("bad escape") << QByteArray(whole).replace("/home/taro", "/home\\q")
                                 << RecoveryFault::Damaged;
+    const QByteArray withStamp = recoveryBytes(stamped());
+    QTest::newRow("a stamp that is none")
+        << QByteArray(withStamp).replace("disk 30 ", "disk x ") << RecoveryFault::Damaged;
     RecoveryRecord caretOut = sample();
     caretOut.caret = caretOut.text.size() + 1;
     QTest::newRow("caret past the text") << recoveryBytes(caretOut) << RecoveryFault::Damaged;
@@ -332,10 +371,10 @@ void TstRecovery::offerSeveral()
 
     ScriptedMsgBox msg;
     QList<RecoveryRecord> restored;
-    QVERIFY(offerRecoveries(folder, home, msg, [&](const RecoveryRecord &r) {
-        restored.append(r);
-        return true;
-    }));
+    QVERIFY(offerRecoveries(folder, home, msg, restoring([&](const RecoveryRecord &r) {
+                                restored.append(r);
+                                return true;
+                            })));
     QCOMPARE(restored.size(), 1);
     QVERIFY(restored.first() == first);
     QCOMPARE(msg.offered.size(), 3);
@@ -348,13 +387,20 @@ void TstRecovery::offerSeveral()
         first.changed.toLocalTime().toString(QStringLiteral("yyyy/MM/dd HH:mm:ss"))));
     QVERIFY(msg.shown.at(3).text.contains(QStringLiteral("ファイル：無題")));
 
-    // The later ones were saved beside their file, or in the home folder, and named.
+    // The later ones were saved in a folder of their own beside their file, or in the
+    // home folder, under the file's name; the question said so before, a message after.
     const QString stamp2 = second.changed.toLocalTime().toString("yyyyMMdd-HHmmss");
-    const QString beside = dir.filePath(QStringLiteral("Hello.recovered-%1.java").arg(stamp2));
+    const QString beside =
+        dir.filePath(QStringLiteral("Hello.recovered-%1/Hello.java").arg(stamp2));
     QCOMPARE(readBytes(beside), QByteArray("class Hello {\nint y; }")); // in its file's style
     const QString stamp3 = third.changed.toLocalTime().toString("yyyyMMdd-HHmmss");
-    const QString inHome = home + QStringLiteral("/無題.recovered-%1.java").arg(stamp3);
+    const QString inHome = home + QStringLiteral("/無題.recovered-%1/無題.java").arg(stamp3);
     QCOMPARE(readBytes(inHome), QStringLiteral("無題のテキスト\r\n").toUtf8());
+    QVERIFY(msg.shown.first().text.contains(QStringLiteral("編集中のテキストとして開きます")));
+    for (int i : {1, 3}) {
+        QVERIFY(!msg.shown.at(i).text.contains(QStringLiteral("編集中のテキストとして開きます")));
+        QVERIFY(msg.shown.at(i).text.contains(QDir::toNativeSeparators(i == 1 ? beside : inHome)));
+    }
     QVERIFY(msg.shown.at(2).text.contains(QDir::toNativeSeparators(beside)));
     QVERIFY(msg.shown.at(4).text.contains(QDir::toNativeSeparators(inHome)));
     // The user's own file is untouched; every recovery file is gone.
@@ -375,7 +421,7 @@ void TstRecovery::discardAsksOnceMore()
     // 破棄, then No: asked again; 復元 then.
     msg.choices = {1, 0};
     msg.answers = {MsgAnswer::No};
-    QVERIFY(offerRecoveries(folder, dir.path(), msg, restore));
+    QVERIFY(offerRecoveries(folder, dir.path(), msg, restoring(restore)));
     QCOMPARE(restores, 1);
     QCOMPARE(msg.offered.size(), 2);
     QVERIFY(!QFileInfo::exists(path));
@@ -385,7 +431,7 @@ void TstRecovery::discardAsksOnceMore()
     msg = ScriptedMsgBox();
     msg.choices = {1};
     msg.answers = {MsgAnswer::Yes};
-    QVERIFY(!offerRecoveries(folder, dir.path(), msg, restore));
+    QVERIFY(!offerRecoveries(folder, dir.path(), msg, restoring(restore)));
     QCOMPARE(restores, 1);
     QCOMPARE(msg.shown.at(1).buttons, MsgButtons::YesNo);
     QVERIFY(!QFileInfo::exists(path));
@@ -394,12 +440,13 @@ void TstRecovery::discardAsksOnceMore()
     leaveRecovery(folder, sample(), QStringLiteral("7-x.recovery"));
     msg = ScriptedMsgBox();
     msg.choices = {-1};
-    QVERIFY(!offerRecoveries(folder, dir.path(), msg, restore));
+    QVERIFY(!offerRecoveries(folder, dir.path(), msg, restoring(restore)));
     QVERIFY(QFileInfo::exists(path));
 
     // A restore the editor could not keep safe leaves the file.
     msg = ScriptedMsgBox();
-    QVERIFY(offerRecoveries(folder, dir.path(), msg, [](const RecoveryRecord &) { return false; }));
+    QVERIFY(offerRecoveries(folder, dir.path(), msg,
+                            restoring([](const RecoveryRecord &) { return false; })));
     QVERIFY(QFileInfo::exists(path));
 }
 
@@ -414,7 +461,8 @@ void TstRecovery::unreadableIsMovedAside()
     const QString leftover = folder + QStringLiteral("/8-torn.recovery.Ab12Cd");
     writeBytes(leftover, "partial");
     ScriptedMsgBox msg;
-    QVERIFY(!offerRecoveries(folder, dir.path(), msg, [](const RecoveryRecord &) { return true; }));
+    QVERIFY(!offerRecoveries(folder, dir.path(), msg,
+                             restoring([](const RecoveryRecord &) { return true; })));
     QCOMPARE(msg.shown.size(), 1);
     QCOMPARE(msg.shown.first().title, QStringLiteral("復元の確認"));
     QVERIFY(msg.shown.first().text.contains(QStringLiteral("ファイルが途中で切れています。")));
@@ -424,7 +472,8 @@ void TstRecovery::unreadableIsMovedAside()
     QVERIFY(!QFileInfo::exists(leftover));
     // Set aside once: the next start says nothing more about it.
     msg = ScriptedMsgBox();
-    offerRecoveries(folder, dir.path(), msg, [](const RecoveryRecord &) { return true; });
+    offerRecoveries(folder, dir.path(), msg,
+                    restoring([](const RecoveryRecord &) { return true; }));
     QVERIFY(msg.shown.isEmpty());
 }
 
@@ -447,6 +496,392 @@ void TstRecovery::liveEditorsAreNotOffered()
     QVERIFY(found.contains(ownDead));
     QVERIFY(found.contains(otherProgram));
     QCOMPARE(found.size(), 2);
+}
+
+namespace {
+
+enum class Edit {
+    TypeAtEnd,
+    EnterInMiddle,
+    PasteLinesAcrossPieces,
+    RemoveAcrossPieces,
+    SelectAllDelete,
+    SetPlainText,
+    UndoRedo,
+    EditBlock,
+    InsertAtStart
+};
+
+// A text of several pieces, with lines.
+QString bigText()
+{
+    QString text;
+    for (int i = 0; text.size() < 300000; ++i)
+        text += QStringLiteral("line %1 あいう\n").arg(i);
+    return text;
+}
+
+} // namespace
+
+void TstRecovery::snapshotFollowsEveryEdit_data()
+{
+    QTest::addColumn<Edit>("edit");
+    QTest::newRow("typing at the end") << Edit::TypeAtEnd;
+    QTest::newRow("Enter in the middle") << Edit::EnterInMiddle;
+    QTest::newRow("pasting lines across pieces") << Edit::PasteLinesAcrossPieces;
+    QTest::newRow("removing across pieces") << Edit::RemoveAcrossPieces;
+    QTest::newRow("select all, delete") << Edit::SelectAllDelete;
+    QTest::newRow("a new text") << Edit::SetPlainText;
+    QTest::newRow("undo, redo") << Edit::UndoRedo;
+    QTest::newRow("one edit block of several changes") << Edit::EditBlock;
+    QTest::newRow("inserting at the start") << Edit::InsertAtStart;
+}
+
+void TstRecovery::snapshotFollowsEveryEdit()
+{
+    QFETCH(Edit, edit);
+    QPlainTextEdit box;
+    box.setPlainText(bigText());
+    QTextDocument *doc = box.document();
+    TextSnapshot *snapshot = TextSnapshot::of(doc);
+    QCOMPARE(TextSnapshot::of(doc), snapshot);
+    QSignalSpy changes(snapshot, &TextSnapshot::changed);
+    const TextSnapshot::Chunks before = snapshot->take();
+    const QString beforeText = doc->toRawText();
+    QTextCursor c(doc);
+    switch (edit) {
+    case Edit::TypeAtEnd:
+        box.moveCursor(QTextCursor::End);
+        QTest::keyClicks(&box, QStringLiteral("ab"));
+        break;
+    case Edit::EnterInMiddle:
+        box.setTextCursor(QTextCursor(doc->findBlockByNumber(doc->blockCount() / 2)));
+        QTest::keyClick(&box, Qt::Key_Return);
+        break;
+    case Edit::PasteLinesAcrossPieces:
+        c.setPosition(100000);
+        c.insertText(bigText().left(150001));
+        break;
+    case Edit::RemoveAcrossPieces:
+        c.setPosition(1000);
+        c.setPosition(200000, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        break;
+    case Edit::SelectAllDelete:
+        box.selectAll();
+        QTest::keyClick(&box, Qt::Key_Delete);
+        break;
+    case Edit::SetPlainText:
+        box.setPlainText(QStringLiteral("class A {\n}\n"));
+        break;
+    case Edit::UndoRedo:
+        c.setPosition(70000);
+        c.insertText(QStringLiteral("x\ny"));
+        box.undo();
+        QCOMPARE(snapshot->take().rawText(), beforeText);
+        box.redo();
+        break;
+    case Edit::EditBlock:
+        c.beginEditBlock();
+        c.setPosition(10);
+        c.insertText(QStringLiteral("first\n"));
+        c.setPosition(doc->characterCount() - 1);
+        c.insertText(QStringLiteral("\nlast"));
+        c.setPosition(5);
+        c.setPosition(9, QTextCursor::KeepAnchor);
+        c.removeSelectedText();
+        c.endEditBlock();
+        break;
+    case Edit::InsertAtStart:
+        c.insertText(QStringLiteral("//\n"));
+        break;
+    }
+    QVERIFY(!changes.isEmpty());
+    const TextSnapshot::Chunks after = snapshot->take();
+    QCOMPARE(after.size(), qsizetype(doc->characterCount() - 1));
+    QCOMPARE(after.rawText(), doc->toRawText());
+    QCOMPARE(snapshot->text(),
+             doc->toRawText().replace(QChar::ParagraphSeparator, QStringLiteral("\r\n")));
+    // A snapshot taken before stays as it was.
+    QCOMPARE(before.rawText(), beforeText);
+}
+
+void TstRecovery::keeperTakesTheTextFromTheSnapshot()
+{
+    QTemporaryDir dir;
+    QPlainTextEdit box;
+    box.setPlainText(QStringLiteral("a\nb"));
+    QString path = dir.filePath(QStringLiteral("A.java"));
+    writeBytes(path, "a\nb");
+    RecoveryKeeper keeper(
+        dir.filePath(QStringLiteral("recovery")),
+        [&] {
+            RecoveryRecord r;
+            r.path = path;
+            return r;
+        },
+        [] { return true; });
+    keeper.setIntervals(100, 100000);
+    keeper.follow(TextSnapshot::of(box.document()));
+    // A change by the program itself is a change too.
+    QTextCursor(box.document()).insertText(QStringLiteral("x"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(keeper.filePath()), 30000);
+    RecoveryRecord back;
+    QString error;
+    QCOMPARE(readRecoveryFile(keeper.filePath(), &back, &error), RecoveryFault::None);
+    QCOMPARE(back.text, QStringLiteral("xa\r\nb"));
+    // What the file was when the edits began.
+    QVERIFY(back.disk);
+    QVERIFY(!fileChangedSince(path, *back.disk));
+    // An untitled text had no file.
+    path.clear();
+    keeper.flushNow();
+    QCOMPARE(readRecoveryFile(keeper.filePath(), &back, &error), RecoveryFault::None);
+    QCOMPARE(back.disk, std::optional<FileStamp>(FileStamp{}));
+}
+
+void TstRecovery::folderMustBeTheUsersOwn_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason"); // empty: accepted
+    QTest::newRow("a link to a folder") << "link"
+                                        << "フォルダーがシンボリックリンクです";
+    QTest::newRow("a file in its place") << "file"
+                                         << "フォルダーでないものがあります";
+    QTest::newRow("another user's, open to all") << "foreign"
+                                                 << "ほかのユーザーのもの";
+    QTest::newRow("the user's own, open to the group: closed") << "group"
+                                                               << "";
+}
+
+void TstRecovery::folderMustBeTheUsersOwn()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("recovery"));
+    const QString elsewhere = dir.filePath(QStringLiteral("elsewhere"));
+    QDir().mkpath(elsewhere);
+    if (kind == "link") {
+        QVERIFY(QFile::link(elsewhere, folder));
+    } else if (kind == "file") {
+        writeBytes(folder, "x");
+    } else {
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(::chmod(QFile::encodeName(folder).constData(), 0777) == 0);
+        if (kind == "foreign") {
+            if (::geteuid() != 0)
+                QSKIP("Only root can give a folder to another user.");
+            QVERIFY(::chown(QFile::encodeName(folder).constData(), 65534, 65534) == 0);
+        }
+    }
+    RecoveryKeeper keeper(
+        folder, [] { return sample(); }, [] { return true; });
+    QSignalSpy notices(&keeper, &RecoveryKeeper::noticeChanged);
+    keeper.flushNow();
+    keeper.flushNow();
+    QCoreApplication::processEvents();
+    if (reason.isEmpty()) {
+        QVERIFY(isOwnRegularFile(keeper.filePath()));
+        QCOMPARE(modeOf(folder), 0700);
+        QVERIFY(notices.isEmpty());
+        return;
+    }
+    // Said once, with the reason; nothing written anywhere.
+    QCOMPARE(notices.size(), 1);
+    const QString said = notices.first().first().toString();
+    QVERIFY2(said.startsWith(QStringLiteral("復元用ファイルを書けません")) && said.contains(reason),
+             qPrintable(said));
+    QCOMPARE(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    if (kind != "file")
+        QCOMPARE(QDir(folder).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+    // Nor is such a folder read.
+    QCOMPARE(abandonedRecoveryFiles(folder), QStringList());
+}
+
+void TstRecovery::plantedLinkIsLeftAlone()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("recovery"));
+    const QString target = dir.filePath(QStringLiteral(".bashrc"));
+    writeBytes(target, "export PATH\n");
+    RecoveryKeeper keeper(
+        folder, [] { return sample(); }, [] { return true; });
+    QSignalSpy notices(&keeper, &RecoveryKeeper::noticeChanged);
+    QVERIFY(makePrivateFolder(folder));
+    QVERIFY(QFile::link(target, keeper.filePath()));
+    // A dead editor's name too: not offered, not read, not removed.
+    const QString planted = folder + QStringLiteral("/1-x.recovery");
+    QVERIFY(QFile::link(target, planted));
+    keeper.flushNow();
+    QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 30000);
+    QVERIFY(notices.first().first().toString().contains(QStringLiteral("ほかのものがあります")));
+    QCOMPARE(readBytes(target), QByteArray("export PATH\n"));
+    QVERIFY(QFileInfo(keeper.filePath()).isSymLink());
+    QCOMPARE(abandonedRecoveryFiles(folder), QStringList());
+    RecoveryRecord r;
+    QString error;
+    QCOMPARE(readRecoveryFile(planted, &r, &error), RecoveryFault::Unreadable);
+    keeper.editsSettled();
+    keeper.flushNow();
+    QVERIFY(QFileInfo(planted).isSymLink());
+    QVERIFY(QFileInfo(keeper.filePath()).isSymLink());
+    QCOMPARE(readBytes(target), QByteArray("export PATH\n"));
+}
+
+void TstRecovery::failedWritesSayItOnceAndRetry()
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("state/recovery"));
+    RecoveryKeeper keeper(
+        folder, [] { return sample(); }, [] { return true; });
+    keeper.setIntervals(50, 100000);
+    QSignalSpy notices(&keeper, &RecoveryKeeper::noticeChanged);
+    keeper.flushNow();
+    QVERIFY(isOwnRegularFile(keeper.filePath()));
+
+    // The folder removed: made again at the next change, without a word.
+    QVERIFY(QDir(dir.filePath(QStringLiteral("state"))).removeRecursively());
+    keeper.textChanged();
+    QTRY_VERIFY_WITH_TIMEOUT(isOwnRegularFile(keeper.filePath()), 30000);
+
+    // Something in its way: said once, however often it is tried.
+    QVERIFY(QDir(folder).removeRecursively());
+    writeBytes(folder, "in the way");
+    for (int i = 0; i < 3; ++i)
+        keeper.flushNow();
+    QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 1, 30000);
+    QVERIFY(notices.first().first().toString().startsWith(
+        QStringLiteral("復元用ファイルを書けません：")));
+    // Gone again: the next change writes, and the notice is taken back.
+    QVERIFY(QFile::remove(folder));
+    keeper.textChanged();
+    QTRY_COMPARE_WITH_TIMEOUT(notices.size(), 2, 30000);
+    QCOMPARE(notices.last().first().toString(), QString());
+    QVERIFY(isOwnRegularFile(keeper.filePath()));
+}
+
+void TstRecovery::publicClassName_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("name");
+    QTest::newRow("applet") << "import java.applet.*;\r\npublic class Lf extends Applet {\r\n}"
+                            << "Lf";
+    QTest::newRow("modifiers, generics") << "public final class Box<T> {}"
+                                         << "Box";
+    QTest::newRow("after a comment and a string naming another")
+        << "// public class Fake\r\n/* public class No */ class A { String s = \"public class S\"; "
+           "}"
+           "\r\npublic class Real {}"
+        << "Real";
+    QTest::newRow("a nested public class is not the file's")
+        << "class Outer { public class Inner {} }\r\npublic interface Shape {}"
+        << "Shape";
+    QTest::newRow("none") << "class Hello {}"
+                          << "";
+    QTest::newRow("Japanese name") << "public class 挨拶 {}"
+                                   << "挨拶";
+}
+
+void TstRecovery::publicClassName()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, name);
+    QCOMPARE(ruko::publicClassName(source), name);
+}
+
+void TstRecovery::restoreGoesWhereTheQuestionSays_data()
+{
+    QTest::addColumn<bool>("changedOnDisk");
+    QTest::addColumn<QString>("commandLine"); // "", "own" or "other"
+    QTest::addColumn<bool>("folderMissing");  // the file's folder is gone: home instead
+    QTest::addColumn<QString>("fate");        // "editor", "copy and open", "copy"
+    QTest::newRow("unchanged") << false << "" << false << "editor";
+    QTest::newRow("changed on disk") << true << "" << false << "copy and open";
+    QTest::newRow("unchanged, another file on the command line")
+        << false << "other" << false << "copy";
+    QTest::newRow("unchanged, its own file on the command line")
+        << false << "own" << false << "editor";
+    QTest::newRow("changed, its own file on the command line") << true << "own" << false << "copy";
+    QTest::newRow("its folder gone, another file on the command line")
+        << false << "other" << true << "copy";
+}
+
+void TstRecovery::restoreGoesWhereTheQuestionSays()
+{
+    QFETCH(bool, changedOnDisk);
+    QFETCH(QString, commandLine);
+    QFETCH(bool, folderMissing);
+    QFETCH(QString, fate);
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("recovery"));
+    const QString home = dir.filePath(QStringLiteral("home"));
+    QDir().mkpath(home);
+    const QString source = folderMissing ? dir.filePath(QStringLiteral("gone/Lf.java"))
+                                         : dir.filePath(QStringLiteral("Lf.java"));
+    const QByteArray original = "public class Lf {}\r\n";
+    if (!folderMissing)
+        writeBytes(source, original);
+    RecoveryRecord r = sample();
+    r.path = source;
+    r.text = QStringLiteral("public class Lf { int kept; }\r\n");
+    r.disk = fileStampOf(source);
+    QByteArray onDisk = original;
+    if (changedOnDisk) {
+        onDisk = "public class Lf { int newer; }\r\n";
+        writeBytes(source, onDisk);
+    }
+    const QString recoveryFile = leaveRecovery(folder, r, QStringLiteral("9-x.recovery"));
+
+    ScriptedMsgBox msg;
+    QList<RecoveryRecord> restored;
+    QStringList opened;
+    RecoveryTargets targets;
+    targets.restore = [&](const RecoveryRecord &record) {
+        restored.append(record);
+        return true;
+    };
+    targets.open = [&](const QString &path) {
+        opened.append(path);
+        return true;
+    };
+    if (commandLine == "own")
+        targets.commandLineFile = source;
+    else if (commandLine == "other")
+        targets.commandLineFile = dir.filePath(QStringLiteral("Other.java"));
+    QCOMPARE(offerRecoveries(folder, home, msg, targets), fate != "copy");
+
+    const QString question = msg.shown.first().text;
+    QCOMPARE(question.contains(QStringLiteral("このファイルは、編集のあとで変更されています。")),
+             changedOnDisk);
+    QVERIFY(!QFileInfo::exists(recoveryFile));
+    // The user's file is untouched whatever happens.
+    QCOMPARE(readBytes(source), folderMissing ? QByteArray("<missing>") : onDisk);
+    if (fate == "editor") {
+        QVERIFY(question.contains(QStringLiteral("この内容を編集中のテキストとして開きます。")));
+        QCOMPARE(restored.size(), 1);
+        QVERIFY(opened.isEmpty());
+        return;
+    }
+    QVERIFY(restored.isEmpty());
+    // A folder of its own, the file under its own name: it compiles as it is.
+    const QString stamp = r.changed.toLocalTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString copy =
+        (folderMissing ? home : dir.path()) + QStringLiteral("/Lf.recovered-%1/Lf.java").arg(stamp);
+    QCOMPARE(readBytes(copy), QByteArray("public class Lf { int kept; }\r\n"));
+    QVERIFY2(question.contains(QDir::toNativeSeparators(copy)), qPrintable(question));
+    QCOMPARE(question.contains(QStringLiteral("ホームフォルダーに保存します")), folderMissing);
+    if (fate == "copy and open") {
+        QVERIFY(question.contains(QStringLiteral("保存して開きます")));
+        QCOMPARE(opened, QStringList{copy});
+        QCOMPARE(msg.shown.size(), 1);
+    } else {
+        QVERIFY(question.contains(QStringLiteral("この内容を次のファイルに保存します。")));
+        QVERIFY(opened.isEmpty());
+        // Named in a message.
+        QCOMPARE(msg.shown.size(), 2);
+        QVERIFY(msg.shown.at(1).text.contains(QDir::toNativeSeparators(copy)));
+    }
 }
 
 QTEST_MAIN(TstRecovery)

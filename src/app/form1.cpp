@@ -138,6 +138,7 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
                      : options.settingsDir.isEmpty() ? defaultRecoveryFolder()
                                                      : m_settingsDir + QStringLiteral("/recovery"),
                      *m_text1, m_state, *m_document);
+    connect(m_keeper.get(), &RecoveryKeeper::noticeChanged, m_statusBar, &StatusBar1::setNotice);
 
     m_text1->widget()->setReservedShortcuts(
         {action(QStringLiteral("comp"))->shortcut(), action(QStringLiteral("exit"))->shortcut()});
@@ -209,12 +210,10 @@ void Form1::dandan()
 
 void Form1::Form_Load(const QString &commandLine)
 {
-    const bool restored = offerRecoveryAtStart(*m_keeper, *m_document, *m_msgBox);
-    // A restored text is the newer one of its file; any other file asks first.
-    const QString argumentPath = commandLinePath(commandLine);
-    if (!restored ||
-        (!commandLine.isEmpty() && QFileInfo(argumentPath) != QFileInfo(m_state.fpath) &&
-         m_document->askToSaveEdits()))
+    // A text restored into the editor is the newer one of the command line's file;
+    // another file's was saved beside its file.
+    if (!offerRecoveryAtStart(*m_keeper, *m_document, *m_msgBox,
+                              commandLine.isEmpty() ? QString() : commandLinePath(commandLine)))
         m_document->openCommandLine(commandLine);
     m_statusBar->setPanelText(3, QString());
     m_binding->readsettings();
@@ -286,8 +285,6 @@ void Form1::Text1_Change()
         return;
     }
     autoIndentChange(m_state, *m_text1);
-    if (m_keeper)
-        m_keeper->textChanged();
 }
 
 void Form1::fprin_Click()

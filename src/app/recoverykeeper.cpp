@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSet>
 
@@ -26,13 +27,6 @@ QString defaultRecoveryFolder()
     if (state.isEmpty() || QDir::isRelativePath(state))
         state = QDir::homePath() + QStringLiteral("/.local/state");
     return state + QStringLiteral("/rukojava/recovery");
-}
-
-bool makePrivateFolder(const QString &folder)
-{
-    return QDir().mkpath(folder) &&
-           QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                             QFileDevice::ExeOwner);
 }
 
 RecoveryKeeper::RecoveryKeeper(const QString &folder, std::function<RecoveryRecord()> snapshot,
@@ -84,6 +78,12 @@ void RecoveryKeeper::setIntervals(int quietMs, int longestMs)
     m_longest.setInterval(longestMs);
 }
 
+void RecoveryKeeper::follow(TextSnapshot *text)
+{
+    m_text = text;
+    connect(text, &TextSnapshot::changed, this, &RecoveryKeeper::textChanged);
+}
+
 void RecoveryKeeper::textChanged()
 {
     if (m_frozen)
@@ -101,8 +101,18 @@ void RecoveryKeeper::editsSettled()
     m_quiet.stop();
     m_longest.stop();
     if (m_onDisk)
-        post({true, {}});
+        post({true, {}, {}});
     m_onDisk = false;
+    // The text is its file's now: the next edits begin from the file as it is. Its
+    // path is set once the call that settled the edits is over.
+    QTimer::singleShot(0, this, [this] {
+        const QString path = m_snapshot().path;
+        {
+            std::lock_guard lock(m_mutex);
+            m_restamp = path;
+        }
+        m_wake.notify_all();
+    });
 }
 
 void RecoveryKeeper::flush()
@@ -118,7 +128,10 @@ void RecoveryKeeper::flush()
     RecoveryRecord record = m_snapshot();
     record.pid = currentProcessId();
     record.changed = m_changed.isValid() ? m_changed : QDateTime::currentDateTimeUtc();
-    post({false, std::move(record)});
+    std::optional<TextSnapshot::Chunks> text;
+    if (m_text)
+        text = m_text->take();
+    post({false, std::move(record), std::move(text)});
     m_onDisk = true;
 }
 
@@ -133,7 +146,7 @@ void RecoveryKeeper::discard()
     m_quiet.stop();
     m_longest.stop();
     if (!m_frozen)
-        post({true, {}});
+        post({true, {}, {}});
     m_frozen = true;
     m_onDisk = false;
     wait();
@@ -161,42 +174,74 @@ void RecoveryKeeper::post(Job job)
 void RecoveryKeeper::wait()
 {
     std::unique_lock lock(m_mutex);
-    m_idle.wait(lock, [this] { return !m_busy && !m_next; });
+    m_idle.wait(lock, [this] { return !m_busy && !m_next && !m_restamp; });
 }
 
 void RecoveryKeeper::run()
 {
-    bool folderReady = false;
-    bool warned = false;
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_wake.wait(lock, [this] { return m_stop || m_next; });
-        if (!m_next)
+        m_wake.wait(lock, [this] { return m_stop || m_next || m_restamp; });
+        if (!m_next && !m_restamp)
             break;
-        Job job = std::move(*m_next);
-        m_next.reset();
+        std::optional<QString> stampOf = std::exchange(m_restamp, std::nullopt);
+        std::optional<Job> job = std::exchange(m_next, std::nullopt);
         m_busy = true;
         lock.unlock();
-        QString error;
-        bool done = true;
-        if (job.remove) {
-            done = !QFile::exists(m_path) || QFile::remove(m_path);
-        } else {
-            folderReady = folderReady || makePrivateFolder(m_folder);
-            done = writeRecoveryFile(m_path, job.record, &error);
-        }
-        // Once per editor: a full disk would otherwise fill the log at every pause.
-        if (!done && !warned) {
-            warned = true;
-            qWarning("rukojava: the recovery file %s cannot be written: %s", qPrintable(m_path),
-                     qPrintable(error));
-        }
+        if (stampOf)
+            restamp(*stampOf);
+        if (job)
+            carryOut(*job);
         lock.lock();
         m_busy = false;
         m_idle.notify_all();
     }
     m_busy = false;
     m_idle.notify_all();
+}
+
+void RecoveryKeeper::restamp(const QString &path)
+{
+    m_basePath = path;
+    m_base = path.isEmpty() ? FileStamp{} : fileStampOf(path);
+}
+
+void RecoveryKeeper::carryOut(Job &job)
+{
+    QString reason;
+    if (job.remove) {
+        // A folder that is no longer the user's own is not reached into.
+        const QFileInfo folder(m_folder);
+        bool ok = true;
+        if (folder.exists() || folder.isSymLink())
+            ok = isPrivateFolder(m_folder, &reason) && removeRecoveryFile(m_path, &reason);
+        report(ok, reason);
+        return;
+    }
+    if (job.text)
+        job.record.text = job.text->text();
+    // The edits began from the file as it was when the text was last its file's.
+    if (!m_base || job.record.path != m_basePath)
+        restamp(job.record.path);
+    job.record.disk = m_base;
+    // Checked at every write: the folder may have been removed or changed since.
+    const bool ok =
+        makePrivateFolder(m_folder, &reason) && writeRecoveryFile(m_path, job.record, &reason);
+    report(ok, reason);
+}
+
+void RecoveryKeeper::report(bool ok, const QString &reason)
+{
+    // Once a failing run: a full disk would otherwise speak at every pause.
+    if (ok == !m_failing)
+        return;
+    m_failing = !ok;
+    const QString text =
+        ok ? QString() : QStringLiteral("復元用ファイルを書けません：%1").arg(reason);
+    if (!ok)
+        qWarning("rukojava: %s", qPrintable(text));
+    QMetaObject::invokeMethod(
+        this, [this, text] { emit noticeChanged(text); }, Qt::QueuedConnection);
 }
 
 } // namespace ruko

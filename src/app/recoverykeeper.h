@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/recoveryfile.h"
+#include "platform/textsnapshot.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <condition_variable>
 #include <functional>
@@ -16,14 +18,12 @@ namespace ruko {
 // else ~/.local/state/rukojava/recovery.
 QString defaultRecoveryFolder();
 
-// Creates the folder (its parents as any folder) and makes it the user's alone.
-bool makePrivateFolder(const QString &folder);
-
 // Keeps this editor's recovery file: written a moment after the last change (and
 // at most `longest` after the first of a run of changes), removed once the text
-// has no unsaved edits, and when the keeper ends unless its session ended. The text
-// is taken on the caller's thread; encoding, writing and syncing run on a thread of
-// their own, so typing never waits for the disk.
+// has no unsaved edits, and when the keeper ends unless its session ended. Only a
+// snapshot of the text is taken on the caller's thread; joining, encoding, writing
+// and syncing run on a thread of their own, so typing never waits for the disk. The
+// file also records what the document's file on disk was when the edits began.
 class RecoveryKeeper : public QObject
 {
     Q_OBJECT
@@ -36,6 +36,10 @@ public:
 
     void setIntervals(int quietMs, int longestMs);
     QString filePath() const { return m_path; }
+
+    // Keeps every change of `text`, whatever made it, and takes the text from it (the
+    // record that `snapshot` gives then needs none).
+    void follow(TextSnapshot *text);
 
     // A change notification of the text.
     void textChanged();
@@ -51,21 +55,31 @@ public:
     // Whether `path` is the file of a keeper alive in this process.
     static bool keptHere(const QString &path);
 
+signals:
+    // "復元用ファイルを書けません" with the reason, once, when the folder or a write
+    // fails; empty once a write succeeds again.
+    void noticeChanged(const QString &text);
+
 private:
     struct Job
     {
         bool remove = false;
         RecoveryRecord record;
+        std::optional<TextSnapshot::Chunks> text;
     };
     void flush();
     void post(Job job);
     void wait();
     void run();
+    void carryOut(Job &job);
+    void restamp(const QString &path);
+    void report(bool ok, const QString &reason);
 
     QString m_folder;
     QString m_path;
     std::function<RecoveryRecord()> m_snapshot;
     std::function<bool()> m_hasEdits;
+    QPointer<TextSnapshot> m_text; // the document may go first
     QTimer m_quiet;
     QTimer m_longest;
     QDateTime m_changed;
@@ -76,8 +90,13 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_idle;
     std::optional<Job> m_next;
+    std::optional<QString> m_restamp; // the file whose stamp to take afresh
     bool m_busy = false;
     bool m_stop = false;
+    // The worker's own: the stamp of the document's file, and whether writes fail.
+    QString m_basePath;
+    std::optional<FileStamp> m_base;
+    bool m_failing = false;
     std::thread m_thread;
 };
 

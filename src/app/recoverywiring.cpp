@@ -3,6 +3,7 @@
 #include "core/editorstate.h"
 #include "editor/document.h"
 #include "platform/qttextbox.h"
+#include "platform/textsnapshot.h"
 #include "recoverykeeper.h"
 #include "recoveryoffer.h"
 
@@ -19,7 +20,6 @@ std::unique_ptr<RecoveryKeeper> keepRecovery(const QString &folder, QtTextBox &t
         folder,
         [&text1, &state, &document] {
             RecoveryRecord r;
-            r.text = text1.text();
             r.path = state.fhave == 1 ? state.fpath : QString();
             r.encoding = document.encoding();
             r.lineEnds = document.lineEnds();
@@ -28,6 +28,8 @@ std::unique_ptr<RecoveryKeeper> keepRecovery(const QString &folder, QtTextBox &t
         },
         [&text1] { return text1.isModified(); });
     RecoveryKeeper *k = keeper.get();
+    // Every change of the text is kept, whatever made it.
+    k->follow(TextSnapshot::of(text1.widget()->document()));
     QObject::connect(text1.widget()->document(), &QTextDocument::modificationChanged, k,
                      [k](bool modified) {
                          if (!modified)
@@ -36,15 +38,20 @@ std::unique_ptr<RecoveryKeeper> keepRecovery(const QString &folder, QtTextBox &t
     return keeper;
 }
 
-bool offerRecoveryAtStart(RecoveryKeeper &keeper, Document &document, MsgBox &msg)
+bool offerRecoveryAtStart(RecoveryKeeper &keeper, Document &document, MsgBox &msg,
+                          const QString &commandLineFile)
 {
-    return offerRecoveries(QFileInfo(keeper.filePath()).path(), QDir::homePath(), msg,
-                           [&keeper, &document](const RecoveryRecord &r) {
-                               document.restoreEdits(r.text, r.path, r.encoding, r.lineEnds,
-                                                     r.caret);
-                               keeper.flushNow();
-                               return QFileInfo::exists(keeper.filePath());
-                           });
+    RecoveryTargets targets;
+    targets.restore = [&keeper, &document](const RecoveryRecord &r) {
+        document.restoreEdits(r.text, r.path, r.encoding, r.lineEnds, r.caret);
+        keeper.flushNow();
+        return QFileInfo::exists(keeper.filePath());
+    };
+    targets.open = [&document](const QString &path) {
+        return document.openFile(path) == Document::Opened::Yes;
+    };
+    targets.commandLineFile = commandLineFile;
+    return offerRecoveries(QFileInfo(keeper.filePath()).path(), QDir::homePath(), msg, targets);
 }
 
 } // namespace ruko

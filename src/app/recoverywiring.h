@@ -17,7 +17,9 @@ std::unique_ptr<RecoveryKeeper> keepRecovery(const QString &folder, QtTextBox &t
                                              const EditorState &state, Document &document);
 
 // The question at start about texts that editors which died left in the keeper's
-// folder. True when one was put into the editor, kept safe by this editor's file.
-bool offerRecoveryAtStart(RecoveryKeeper &keeper, Document &document, MsgBox &msg);
+// folder. True when one was put into the editor, kept safe by this editor's file;
+// a text of another file than `commandLineFile` is saved beside its file instead.
+bool offerRecoveryAtStart(RecoveryKeeper &keeper, Document &document, MsgBox &msg,
+                          const QString &commandLineFile);
 
 } // namespace ruko

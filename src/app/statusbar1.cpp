@@ -59,12 +59,28 @@ void StatusBar1::setPanelText(int index, const QString &text)
 
 void StatusBar1::followCaret(QPlainTextEdit *editor)
 {
-    auto show = [this, editor] {
-        const QTextCursor caret = editor->textCursor();
-        m_panels[2]->setText(caretPlaceText(caret.blockNumber(), caret.positionInBlock()));
-    };
-    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, show);
-    show();
+    m_editor = editor;
+    connect(editor, &QPlainTextEdit::cursorPositionChanged, this, &StatusBar1::showCaretPlace);
+    showCaretPlace();
+}
+
+void StatusBar1::setNotice(const QString &text)
+{
+    m_notice = text;
+    m_panels[2]->setToolTip(text);
+    showCaretPlace();
+}
+
+void StatusBar1::showCaretPlace()
+{
+    QString text;
+    if (m_editor) {
+        const QTextCursor caret = m_editor->textCursor();
+        text = caretPlaceText(caret.blockNumber(), caret.positionInBlock());
+    }
+    if (!m_notice.isEmpty())
+        text += (text.isEmpty() ? QString() : QStringLiteral("　　")) + m_notice;
+    m_panels[2]->setText(text);
 }
 
 void StatusBar1::updateClock()

@@ -28,14 +28,22 @@ public:
     // caret's block.
     void followCaret(QPlainTextEdit *editor);
 
+    // A notice after the caret's place in panel 3 (a file that cannot be written),
+    // kept until it is taken back with an empty text.
+    void setNotice(const QString &text);
+    QString notice() const { return m_notice; }
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     void updateClock();
+    void showCaretPlace();
     void fitPanels();
 
     QLabel *m_panels[3] = {};
+    QPlainTextEdit *m_editor = nullptr;
+    QString m_notice;
 };
 
 } // namespace ruko

@@ -4,24 +4,6 @@
 
 namespace ruko {
 
-QString widgetToCrLf(const QString &raw)
-{
-    QString out;
-    out.reserve(raw.size() + raw.size() / 16 + 16);
-    const QStringView view(raw);
-    qsizetype run = 0;
-    for (qsizetype i = 0; i < view.size(); ++i) {
-        const char16_t u = view[i].unicode();
-        if (u != QChar::ParagraphSeparator && u != QChar::LineSeparator)
-            continue;
-        out.append(view.mid(run, i - run));
-        out.append(QLatin1String("\r\n"));
-        run = i + 1;
-    }
-    out.append(view.mid(run));
-    return out;
-}
-
 QString normalizeBreaks(const QString &text)
 {
     QString out;

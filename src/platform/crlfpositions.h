@@ -7,9 +7,6 @@ class QTextDocument;
 
 namespace ruko {
 
-// Widget text uses U+2029 between blocks; the box's text uses CR LF.
-QString widgetToCrLf(const QString &raw);
-
 // Any line break of pasted text becomes an ordinary line break of the box.
 QString normalizeBreaks(const QString &text);
 

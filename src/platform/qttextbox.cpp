@@ -5,6 +5,7 @@
 #include "linenumberarea.h"
 #include "sourcescanner.h"
 #include "syntaxcolours.h"
+#include "textsnapshot.h"
 
 #include <QScopedValueRollback>
 #include <QTextCursor>
@@ -61,7 +62,7 @@ void QtTextBox::flushPendingChange()
 
 QString QtTextBox::text() const
 {
-    return widgetToCrLf(m_widget->document()->toRawText());
+    return documentTextToCrLf(m_widget->document()->toRawText());
 }
 
 void QtTextBox::setText(const QString &text)
@@ -130,7 +131,7 @@ void QtTextBox::setSelLength(qint64 len)
 
 QString QtTextBox::selText() const
 {
-    return widgetToCrLf(m_widget->textCursor().selectedText());
+    return documentTextToCrLf(m_widget->textCursor().selectedText());
 }
 
 void QtTextBox::setSelText(const QString &text)
