@@ -18,6 +18,7 @@ class QtTextBox;
 class SyntaxColours;
 class LineNumberArea;
 class CodeMarks;
+class LineStates;
 class SourceScanner;
 
 // The widget under the text box: turns Qt's events into the box's notifications.
@@ -173,6 +174,7 @@ private:
     bool m_replacing = false;
     mutable BlockSpan m_cache;
     SyntaxColours *m_colours = nullptr;
+    LineStates *m_lineStates = nullptr; // the document's child
 };
 
 } // namespace ruko
