@@ -56,7 +56,7 @@ int digitOf(char32_t c, int radix)
     if (QChar::category(c) == QChar::Number_DecimalDigit)
         v = QChar::digitValue(c);
     else if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A))
-        v = int((c | 0x20) - 0xFF41) + 10;
+        v = int(c - (c >= 0xFF41 ? 0xFF41 : 0xFF21)) + 10;
     return v < radix ? v : -1;
 }
 

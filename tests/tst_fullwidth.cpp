@@ -113,6 +113,7 @@ void TstFullWidth::scan_data()
     row("lone surrogates", loneSurrogates, 2, 1, 1, 2);
     row("end-of-file mark at the end", u"class A {}\u001A\r\n", 0, -1, 0, 0);
     row("end-of-file mark in a word, and before code", u"a\u001Ab \u001A b", 1, 4, 1, 5);
+    row("end-of-file mark ending a word before a literal", u"m\u001A\"x\";", 0, -1, 0, 0);
 }
 
 void TstFullWidth::scan()

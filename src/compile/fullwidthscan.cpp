@@ -271,7 +271,7 @@ private:
     // the file, which is harmless only when nothing but white space follows.
     Ptr afterSub(Ptr p)
     {
-        if (m_word == Word::Identifier && p + 1 < m_end)
+        if (m_word == Word::Identifier && p + 1 < m_textEnd)
             return p + 1;
         Ptr q = p + 1;
         while (q < m_textEnd && (*q == u' ' || *q == u'\t' || *q == u'\f' || isLineEnd(*q)))
