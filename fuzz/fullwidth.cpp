@@ -1,8 +1,10 @@
 // The check before a compile, against a slow reference written here: a plain state
-// machine over the text, one character at a time, that asks javaCharKind (the JDK's
-// table, searched) about every character beyond ASCII.
+// machine over the code characters of the text (comments and literals as the colours'
+// lexer has them), one character at a time, that asks javaCharKind (the JDK's table,
+// searched) about every character beyond ASCII.
 
 #include "compile/fullwidthscan.h"
+#include "core/javalexer.h"
 #include "fuzzcheck.h"
 
 using namespace ruko;
@@ -47,15 +49,27 @@ bool takes(char32_t c, Word &word)
     return plain && kind == JavaChar::Other;
 }
 
+// What Character.digit gives a character beyond ASCII: searched by its own rule.
+int digitOf(char32_t c, int radix)
+{
+    int v = -1;
+    if (QChar::category(c) == QChar::Number_DecimalDigit)
+        v = QChar::digitValue(c);
+    else if ((c >= 0xFF21 && c <= 0xFF3A) || (c >= 0xFF41 && c <= 0xFF5A))
+        v = int(c - (c >= 0xFF41 ? 0xFF41 : 0xFF21)) + 10;
+    return v < radix ? v : -1;
+}
+
 FullWidthScan reference(QStringView text)
 {
-    enum class State { Code, LineComment, BlockComment, Quoted, TextBlock };
-    State state = State::Code;
-    char16_t quote = 0;
+    // Comments and literals: where the colours' lexer puts them.
+    const QList<javalex::Kind> classes = javalex::classesOf(text);
     const qsizetype n = text.size();
     auto at = [&](qsizetype i) -> char16_t { return i < n ? text[i].unicode() : 0; };
     FullWidthScan scan;
     Word word = Word::None;
+    int radix = 10;
+    qsizetype numberStart = 0;
     auto report = [&](qsizetype at, qsizetype length, char32_t c, bool illegal) {
         scan.illegal += illegal;
         if (scan.count++ == 0) {
@@ -65,121 +79,91 @@ FullWidthScan reference(QStringView text)
             scan.character = c;
         }
     };
+    // One character of code (from an escape or not) at i, `length` long.
+    auto code = [&](qsizetype i, qsizetype length, char32_t c) {
+        if (word == Word::Number && c >= 0x80 && digitOf(c, radix) >= 0) {
+            report(i, length, c, true);
+            return;
+        }
+        if (word == Word::None && c >= '0' && c <= '9') {
+            radix = 10;
+            numberStart = i;
+        } else if (word == Word::Number && i == numberStart + 1 && at(numberStart) == u'0' &&
+                   (c | 0x20) == 'x') {
+            radix = 16;
+        } else if (word == Word::Number && i == numberStart + 1 && at(numberStart) == u'0' &&
+                   (c | 0x20) == 'b') {
+            radix = 2;
+        }
+        const bool lone = QChar::isSurrogate(c);
+        const bool legal = !lone && takes(c, word);
+        if (lone)
+            word = Word::None;
+        if (!legal || isFullWidthForm(char16_t(c)))
+            report(i, length, c, !legal);
+    };
     qsizetype i = 0;
     while (i < n) {
         const char16_t c = text[i].unicode();
-        switch (state) {
-        case State::Code:
-            if (c == u'/' && at(i + 1) == u'/') {
-                word = Word::None;
-                state = State::LineComment;
-                i += 2;
-            } else if (c == u'/' && at(i + 1) == u'*') {
-                word = Word::None;
-                state = State::BlockComment;
-                i += 2;
-            } else if (c == u'"' && at(i + 1) == u'"' && at(i + 2) == u'"') {
-                word = Word::None;
-                state = State::TextBlock;
-                i += 3;
-            } else if (c == u'"' || c == u'\'') {
-                word = Word::None;
-                state = State::Quoted;
-                quote = c;
-                ++i;
-            } else if (c == u'\\' && at(i + 1) == u'u') {
-                qsizetype k = i + 1;
-                while (at(k) == u'u')
-                    ++k;
-                bool ok = k + 4 <= n;
-                char32_t meant = 0;
-                for (qsizetype h = k; ok && h < k + 4; ++h) {
-                    const int v = QChar(at(h)).isDigit() && at(h) < 0x80 ? at(h) - u'0'
-                                  : (at(h) >= u'a' && at(h) <= u'f')     ? at(h) - u'a' + 10
-                                  : (at(h) >= u'A' && at(h) <= u'F')     ? at(h) - u'A' + 10
-                                                                         : -1;
-                    ok = v >= 0;
-                    meant = meant * 16 + char32_t(qMax(v, 0));
-                }
-                if (!ok) {
-                    report(i, k - i, u'\\', true);
-                    word = Word::None;
-                    i = k;
-                    break;
-                }
-                // An escaped quote, slash, backslash, U+001A or surrogate is left alone.
-                const bool leftAlone = meant == u'"' || meant == u'\'' || meant == u'/' ||
-                                       meant == u'\\' || meant == 0x1A ||
-                                       (meant >= 0xD800 && meant < 0xE000);
-                const bool legal = leftAlone ? (word = Word::None, true) : takes(meant, word);
-                if (!legal || isFullWidthForm(char16_t(meant)))
-                    report(i, k + 4 - i, meant, !legal);
-                i = k + 4;
-            } else if (c == 0x1A) {
-                qsizetype k = i + 1;
-                while (k < n &&
-                       (at(k) == u' ' || at(k) == u'\t' || at(k) == u'\f' || isLineEnd(at(k))))
-                    ++k;
-                if (!(word == Word::Identifier && i + 1 < n) && k < n) {
-                    report(i, 1, c, true);
-                    word = Word::None;
-                }
-                i = (word == Word::Identifier && i + 1 < n) || k < n ? i + 1 : n;
-            } else {
-                char32_t code = c;
-                qsizetype length = 1;
-                if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(at(i + 1))) {
-                    code = QChar::surrogateToUcs4(c, at(i + 1));
-                    length = 2;
-                }
-                const bool lone = QChar::isSurrogate(code);
-                const bool legal = !lone && takes(code, word);
-                if (lone)
-                    word = Word::None;
-                if (!legal || isFullWidthForm(c))
-                    report(i, length, code, !legal);
-                i += length;
+        if (!javalex::isCode(classes[i])) {
+            word = Word::None;
+            ++i;
+            continue;
+        }
+        qsizetype backslashes = 0;
+        for (qsizetype b = i - 1; b >= 0 && text[b] == u'\\'; --b)
+            ++backslashes;
+        if (c == u'\\' && at(i + 1) == u'u' && backslashes % 2 == 0) {
+            qsizetype k = i + 1;
+            while (at(k) == u'u')
+                ++k;
+            bool ok = k + 4 <= n;
+            char32_t meant = 0;
+            for (qsizetype h = k; ok && h < k + 4; ++h) {
+                const int v = QChar(at(h)).isDigit() && at(h) < 0x80 ? at(h) - u'0'
+                              : (at(h) >= u'a' && at(h) <= u'f')     ? at(h) - u'a' + 10
+                              : (at(h) >= u'A' && at(h) <= u'F')     ? at(h) - u'A' + 10
+                                                                     : -1;
+                ok = v >= 0;
+                meant = meant * 16 + char32_t(qMax(v, 0));
             }
-            break;
-        case State::LineComment:
-            if (isLineEnd(c))
-                state = State::Code;
+            if (!ok) {
+                report(i, k - i, u'\\', true);
+                word = Word::None;
+                i = k;
+                continue;
+            }
+            // An escaped operator, backslash, U+001A or surrogate is left alone.
+            const bool leftAlone = meant == u'"' || meant == u'\'' || meant == u'/' ||
+                                   meant == u'\\' || meant == 0x1A ||
+                                   (meant >= 0xD800 && meant < 0xE000);
+            if (leftAlone)
+                word = Word::None;
             else
-                ++i;
-            break;
-        case State::BlockComment:
-            if (c == u'*' && at(i + 1) == u'/') {
-                state = State::Code;
-                i += 2;
-            } else {
-                ++i;
+                code(i, k + 4 - i, meant);
+            i = k + 4;
+        } else if (c == 0x1A) {
+            qsizetype k = i + 1;
+            while (k < n && (at(k) == u' ' || at(k) == u'\t' || at(k) == u'\f' || isLineEnd(at(k))))
+                ++k;
+            if (!(word == Word::Identifier && i + 1 < n) && k < n) {
+                report(i, 1, c, true);
+                word = Word::None;
             }
-            break;
-        case State::Quoted:
-            // javac ends a string or char literal at its line end, escaped or not.
-            if (isLineEnd(c)) {
-                state = State::Code;
-            } else if (c == u'\\' && i + 1 < n && isLineEnd(text[i + 1].unicode())) {
-                state = State::Code;
-                ++i;
-            } else if (c == u'\\') {
-                i += 2;
-            } else {
-                if (c == quote)
-                    state = State::Code;
-                ++i;
+            i = (word == Word::Identifier && i + 1 < n) || k < n ? i + 1 : n;
+        } else if (c == u'/' || c == u'"' || c == u'\'') {
+            word = Word::None;
+            ++i;
+        } else {
+            char32_t cp = c;
+            qsizetype length = 1;
+            if (QChar::isHighSurrogate(c) && i + 1 < n && QChar::isLowSurrogate(at(i + 1)) &&
+                javalex::isCode(classes[i + 1])) {
+                cp = QChar::surrogateToUcs4(c, at(i + 1));
+                length = 2;
             }
-            break;
-        case State::TextBlock:
-            if (c == u'\\') {
-                i += 2;
-            } else if (c == u'"' && at(i + 1) == u'"' && at(i + 2) == u'"') {
-                state = State::Code;
-                i += 3;
-            } else {
-                ++i;
-            }
-            break;
+            code(i, length, cp);
+            i += length;
         }
     }
     if (scan.count == 0)

@@ -1,9 +1,11 @@
 // Java colours: the line lexer against javac's own scanner, the colours' contrast on
 // any background, and the real text box colouring only what is on screen.
+#include "compile/jdkfolder.h"
 #include "core/javalexer.h"
 #include "platform/linenumberarea.h"
 #include "platform/qttextbox.h"
 #include "platform/syntaxpalette.h"
+#include "settings/settingsstore.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QFileInfo>
 #include <QInputMethodEvent>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
 #include <QTest>
@@ -39,11 +42,11 @@ QByteArray lettersOf(QStringView text)
     return out;
 }
 
-QString jdk17Tool(const char *name)
+// The JDK's java as the program finds the JDK: JAVA_HOME, else javac on the path.
+QString jdkJava()
 {
-    const QString path =
-        QStringLiteral("/usr/lib/jvm/java-17-openjdk-amd64/bin/") + QString::fromLatin1(name);
-    return QFileInfo(path).isExecutable() ? path : QString();
+    const QString home = jdkHome(findJdk().javacDir);
+    return home.isEmpty() ? QString() : toolProgram(home + QStringLiteral("/bin"), "java");
 }
 
 QString sourceDir()
@@ -61,7 +64,7 @@ QByteArray runJavacHelper(const QStringList &args)
             << QStringLiteral("jdk.compiler/com.sun.tools.javac.%1=ALL-UNNAMED")
                    .arg(QLatin1String(pkg));
     all << sourceDir() + QStringLiteral("/tests/javalex/JavacClasses.java") << args;
-    run.start(jdk17Tool("java"), all);
+    run.start(jdkJava(), all);
     if (!run.waitForFinished(300000) || run.exitCode() != 0) {
         qWarning() << run.readAllStandardError();
         return {};
@@ -106,6 +109,13 @@ QString generatedSource(const QStringList &keywords)
     lines << u"String u = \"\"\"   "_qs << u"    /* not */ // comment"_qs
           << u"    x\"\"\".trim();"_qs;
     lines << u"@A @B(1) @c.d.E(\"x\") @F.G int h; @interface I {}"_qs;
+    // Characters javac leaves out of a name, inside words and keywords.
+    lines << u"in\u00ADt a\u200Bb\u0007c = 1; lo\u200Bng\u007F d;"_qs;
+    // Escapes as JLS 3.3 reads them: an escape's backslash starts no other escape.
+    lines << uR"(char q = '\u005c''; String s = \u0022a"; String t = "\u005c\u0022";)"_qs
+          << uR"(\u002f\u002f a comment 。 \u002f\u002a not a block)"_qs
+          << uR"(\u002f\u002a a block comment)"_qs << uR"(  over two lines *\u002f int u;)"_qs
+          << uR"(String v = "\u005cn"; char w = '\\'; int\u0020x\u0009=\uuu0031;)"_qs;
     return lines.join(QStringLiteral("\n")) + QStringLiteral("\n");
 }
 
@@ -137,6 +147,38 @@ void addColourRows()
     for (const auto &[textName, text] : texts)
         for (const auto &[backName, back] : backs)
             QTest::addRow("%s on %s", textName, backName) << text << back;
+}
+
+// The same source with every quote, slash and star, and every third space, written
+// as a Unicode escape in one of its forms; those javac would not read as one (after a
+// written backslash) stay as they are.
+QString escapedSource(const QString &source)
+{
+    QString out;
+    int n = 0;
+    for (qsizetype i = 0; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        const bool afterBackslash = i > 0 && source.at(i - 1) == u'\\';
+        const bool escape = !afterBackslash && (c == u'"' || c == u'\'' || c == u'/' || c == u'*' ||
+                                                (c == u' ' && i % 3 == 0));
+        if (!escape) {
+            out += c;
+            continue;
+        }
+        const QString hex = QStringLiteral("%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        switch (n++ % 3) {
+        case 0:
+            out += QStringLiteral("\\u") + hex;
+            break;
+        case 1:
+            out += QStringLiteral("\\uu") + hex.toUpper();
+            break;
+        default:
+            out += QStringLiteral("\\uuu") + hex;
+            break;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -178,6 +220,14 @@ void TstColours::lexesLines_data()
     QTest::newRow("quote in a char") << u"'\"' c"_qs << code << "LLLPP"_qba << code;
     QTest::newRow("escaped slashes")
         << u"\\u002F\\u002Fx"_qs << code << "CCCCCCCCCCCCC"_qba << code;
+    QTest::newRow("escaped comment opener")
+        << u"\\u002f\\u002a x"_qs << code << "CCCCCCCCCCCCCC"_qba << comment;
+    QTest::newRow("escaped backslash ends a char")
+        << u"'\\u005c'';x"_qs << code << "LLLLLLLLLPP"_qba << code;
+    QTest::newRow("an escape's backslash starts no escape")
+        << u"\"\\u005cu0022\";"_qs << code << "LLLLLLLLLLLLLP"_qba << code;
+    QTest::newRow("ignorable characters stay in the word")
+        << u"in\u00ADt a\u200Bint\u0007 x;"_qs << code << "KKKKPPPPPPPPPP"_qba << code;
     QTest::newRow("escaped backslash is no escape")
         << u"\"\\\\u0022\""_qs << code << "LLLLLLLLL"_qba << code;
     QTest::newRow("annotation") << u"@a.B int"_qs << code << "AAAAPKKK"_qba << code;
@@ -206,8 +256,12 @@ void TstColours::lexesLines()
 // not white space between tokens must have the class javac gives it.
 void TstColours::agreesWithJavac()
 {
-    if (jdk17Tool("java").isEmpty())
-        QSKIP("JDK 17 is not installed here");
+    if (jdkJava().isEmpty()) {
+        // scripts/install-deps installs a JDK wherever it sets a machine up.
+        if (!QStandardPaths::findExecutable(QStringLiteral("dpkg-query")).isEmpty())
+            QFAIL("No JDK found (JAVA_HOME, javac on the PATH): scripts/install-deps installs one");
+        QSKIP("No JDK on this machine");
+    }
     const QByteArray keywordOut = runJavacHelper({QStringLiteral("--keywords")});
     const QStringList keywords = QString::fromLatin1(keywordOut).split(u'\n', Qt::SkipEmptyParts);
     QVERIFY2(keywords.contains(u"class"_qs) && keywords.contains(u"true"_qs), keywordOut);
@@ -229,14 +283,15 @@ void TstColours::agreesWithJavac()
             files << path;
     }
     QVERIFY2(files.size() > 10, qPrintable(files.join(u' ')));
-    const QString generated = dir.filePath(QStringLiteral("Generated.java"));
-    {
-        QFile f(generated);
+    // CR LF line ends, as the text box holds them.
+    const QString source = generatedSource(keywords).replace(u"\n"_qs, u"\r\n"_qs);
+    for (const auto &[name, text] : {std::pair(u"Generated.java"_qs, source),
+                                     std::pair(u"Escaped.java"_qs, escapedSource(source))}) {
+        QFile f(dir.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
-        // CR LF line ends, as the text box holds them.
-        f.write(generatedSource(keywords).replace(u"\n"_qs, u"\r\n"_qs).toUtf8());
+        f.write(text.toUtf8());
+        files << f.fileName();
     }
-    files << generated;
 
     const QList<QByteArray> expected = runJavacHelper(files).split('\n');
     QVERIFY(expected.size() > files.size());
@@ -250,6 +305,7 @@ void TstColours::agreesWithJavac()
         QByteArray javac = expected.at(f);
         if (javac.startsWith('!')) {
             // Only the fuzzers' seeds may hold what javac does not take.
+            QVERIFY2(!files.at(f).startsWith(dir.path()), qPrintable(files.at(f)));
             QVERIFY2(files.at(f).contains(QLatin1String("/fuzz/corpus/")), qPrintable(files.at(f)));
             ++rejected;
             continue;
@@ -385,6 +441,9 @@ void TstColours::coloursWhatIsOnScreen()
             text += u"\tint x = 1; // line\r\n"_qs;
     }
     s.box.setText(text);
+    s.box.setModified(false);
+    QTextDocument *doc = s.box.widget()->document();
+    const int undoSteps = doc->availableUndoSteps();
     const auto palette = syntaxPalette(QColor(0, 0x80, 0), Qt::white);
     QTRY_COMPARE(shownColour(s.box, 1, 10), colourOf(palette, Kind::Keyword));
     QCOMPARE(shownColour(s.box, 0, 3), colourOf(palette, Kind::Comment));
@@ -395,9 +454,10 @@ void TstColours::coloursWhatIsOnScreen()
     QVERIFY(!shownColour(s.box, 1, 14).isValid());
     // Far below the screen nothing has been coloured.
     QVERIFY(s.box.widget()->document()->findBlockByNumber(4000).layout()->formats().isEmpty());
-    // Colouring is no change of the text.
+    // Colouring is no change of the text: no notification, no edit to undo or save.
     QCOMPARE(s.changes, 1);
-    QVERIFY(!s.box.isModified() || s.changes == 1);
+    QVERIFY(!s.box.isModified());
+    QCOMPARE(doc->availableUndoSteps(), undoSteps);
 
     // Scrolled to the end, the last lines are coloured from the states above them.
     s.box.setSelStart(s.box.length());

@@ -98,6 +98,12 @@ void TstFullWidth::scan_data()
     row("hash and backquote", u"#x`", 2, 0, 1, 1);
     row("lone backslash", u"a \\ b", 1, 2, 1, 3);
     row("escaped letter", u"int \\u0061\\uuu0062;", 0, -1, 0, 0);
+    // Escapes as javac reads them, before it looks for comments and literals.
+    row("escaped comment opener", u"\\u002f\\u002a \u3000\r\n\u3000 */ x\u3000", 1, 22, 2, 7);
+    row("escaped line comment", u"\\u002f\\u002f \u65E5\u672C\u8A9E\u3002", 0, -1, 0, 0);
+    row("escaped backslash ends a char", u"char q = '\\u005c''; int\u3000e;", 1, 23, 1, 24);
+    row("escaped quote opens a string", u"String s = \\u0022a\"; int\u3000f;", 1, 24, 1, 25);
+    row("a backslash after a backslash starts no escape", u"\\\\u0061", 2, 0, 1, 1);
     row("escaped curly quote", u"s = \\u201D;", 1, 4, 1, 5);
     row("broken escape", u"x\r\n\\u00G1", 1, 3, 2, 1);
     row("control characters in a word, and alone", u"a\u0001\u007F \u0001 \u000B", 2, 4, 1, 5);
@@ -107,6 +113,7 @@ void TstFullWidth::scan_data()
     row("lone surrogates", loneSurrogates, 2, 1, 1, 2);
     row("end-of-file mark at the end", u"class A {}\u001A\r\n", 0, -1, 0, 0);
     row("end-of-file mark in a word, and before code", u"a\u001Ab \u001A b", 1, 4, 1, 5);
+    row("end-of-file mark ending a word before a literal", u"m\u001A\"x\";", 0, -1, 0, 0);
 }
 
 void TstFullWidth::scan()
@@ -253,6 +260,11 @@ void TstFullWidth::questionSaysWhichKind_data()
         << QString::fromUtf16(u"int \uFF41 = 1;\r\nint b = 2\u3000+\u201D;")
         << QStringLiteral("Java で使えない文字と全角の英数字の確認")
         << QStringLiteral("Java で使えない文字が 2 個、全角の英数字が 1 個あります。")
+        << QStringLiteral("このままではコンパイルエラーになります。");
+    QTest::newRow("digits beyond ASCII in numbers are rejected")
+        << QString::fromUtf16(u"int x = 0x1\uFF41, y = 1\u0663, z = 0b\uFF11;")
+        << QStringLiteral("Java で使えない文字の確認")
+        << QStringLiteral("Java で使えない文字が 3 個あります。")
         << QStringLiteral("このままではコンパイルエラーになります。");
     QTest::newRow("a full-width digit starting a word is rejected")
         << QString::fromUtf16(u"int \uFF11a;") << QStringLiteral("Java で使えない文字の確認")

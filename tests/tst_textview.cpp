@@ -1,5 +1,7 @@
 #include "compile/fullwidthscan.h"
 #include "compile/javaviewscan.h"
+#include "core/javalexer.h"
+#include "fakes/fakedialogs.h"
 #include "platform/bracketmatch.h"
 #include "platform/codemarks.h"
 #include "platform/linenumberarea.h"
@@ -8,13 +10,16 @@
 #include <QApplication>
 #include <QHelpEvent>
 #include <QInputMethodEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolTip>
+#include <QWheelEvent>
 #include <QtTest>
 
 using namespace ruko;
+using namespace ruko::test;
 
 namespace {
 
@@ -113,12 +118,18 @@ private slots:
     void fullWidthSpacesShowAsSquares();
     void aCommentAboveTheScreenIsKnown();
     void inputMethodCommitIsMarked();
+    void checkMarksAndColoursAgree_data();
+    void checkMarksAndColoursAgree();
+    void marksStayOnTheirCharacter_data();
+    void marksStayOnTheirCharacter();
+    void pairStaysOnItsBracketsSideways();
 };
 
-// The state a line leaves behind, as the check before compile reads the text.
+// The state a line leaves behind and its code characters, as the view's line states
+// and the bracket pair read them.
 void TstTextView::lineStates_data()
 {
-    using S = JavaViewScan::LineStart;
+    using S = javalex::LineState;
     QTest::addColumn<QString>("line");
     QTest::addColumn<int>("start");
     QTest::addColumn<int>("end");
@@ -140,6 +151,10 @@ void TstTextView::lineStates_data()
         << "a\"\"\");" << int(S::TextBlock) << int(S::Code) << "000011";
     QTest::newRow("comment mark in a text block")
         << "/* \"\"\" (" << int(S::TextBlock) << int(S::Code) << "00000011";
+    QTest::newRow("escaped comment opener")
+        << "(\\u002f\\u002a (" << int(S::Code) << int(S::BlockComment) << "100000000000000";
+    QTest::newRow("escaped quote opens a string")
+        << "\\u0022)\"(" << int(S::Code) << int(S::Code) << "000000001";
 }
 
 void TstTextView::lineStates()
@@ -148,16 +163,15 @@ void TstTextView::lineStates()
     QFETCH(int, start);
     QFETCH(int, end);
     QFETCH(QString, code);
-    std::vector<bool> mask;
-    QCOMPARE(int(JavaViewScan::scan(line, JavaViewScan::LineStart(start), &mask)), end);
+    QCOMPARE(int(javalex::lexLine(line, javalex::LineState(start))), end);
     QString got;
-    for (bool b : mask)
-        got += b ? QLatin1Char('1') : QLatin1Char('0');
+    for (javalex::Kind k : javalex::classesOf(line, javalex::LineState(start)))
+        got += javalex::isCode(k) ? QLatin1Char('1') : QLatin1Char('0');
     QCOMPARE(got, code);
 }
 
 // Marks for any few lines, started anywhere, are the check's own findings there:
-// the start state comes from the lines above without reading them again.
+// the start state comes from the box's line states.
 void TstTextView::marksOfAnyWindowAreTheChecks()
 {
     const QString text = QString::fromUtf16(u"class A {\r\n"
@@ -178,7 +192,7 @@ void TstTextView::marksOfAnyWindowAreTheChecks()
 
     for (int window = 1; window <= 3; ++window) {
         for (int first = 0; first + window <= doc->blockCount(); ++first) {
-            JavaViewScan scan; // fresh: it learns the start state from the blocks above
+            JavaViewScan scan;
             QStringList blocks;
             for (int b = first; b < first + window; ++b)
                 blocks << doc->findBlockByNumber(b).text();
@@ -191,7 +205,8 @@ void TstTextView::marksOfAnyWindowAreTheChecks()
                     expected << p;
             }
             QList<qint64> got;
-            for (const auto &m : scan.marks(*doc, first, blocks.join(QLatin1Char('\n'))))
+            for (const auto &m :
+                 scan.marks(blocks.join(QLatin1Char('\n')), v.box.lineStartState(first)))
                 got << from + m.position;
             QVERIFY2(
                 got == expected,
@@ -426,6 +441,190 @@ void TstTextView::inputMethodCommitIsMarked()
     const auto shown = v.box.codeMarks()->shownMarks();
     QCOMPARE(int(shown.size()), 1);
     QCOMPARE(shown[0].rect.left(), v.cell(3).left());
+}
+
+// Escapes as javac reads them: the check before compile, the marks and the colours
+// see the same comments and literals.
+void TstTextView::checkMarksAndColoursAgree_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("reported"); // by the check and by the marks, in order
+    auto row = [](const char *name, const char16_t *text, const char16_t *reported) {
+        QTest::newRow(name) << QString::fromUtf16(text) << QString::fromUtf16(reported);
+    };
+    row("escaped comment opener, a space inside on the next line",
+        u"\\u002f\\u002a opened\r\n\tint\u3000a; */ int b;", u"");
+    row("escaped line comment", u"\\u002f\\u002f \u65E5\u672C\u8A9E\u3002\r\nint a;", u"");
+    row("escaped backslash ends a char", u"char q = '\\u005c''; int\u3000e;", u"\u3000");
+    row("escaped quote opens a string", u"String s = \\u0022a\"; int\u3000f;", u"\u3000");
+}
+
+void TstTextView::checkMarksAndColoursAgree()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, reported);
+    View v(text);
+    ScriptedMsgBox msg;
+    msg.answers.push_back(MsgAnswer::No);
+    QVERIFY(checkFullWidth(v.box, msg));
+    QCOMPARE(msg.shown.size(), reported.isEmpty() ? 0 : 1);
+
+    QString checked;
+    QList<qint64> places;
+    forEachFullWidth(text, [&](const FullWidthFinding &f) {
+        checked += text.mid(f.position, f.length);
+        places << f.position;
+    });
+    QCOMPARE(checked, reported);
+    const auto shown = v.box.codeMarks()->shownMarks();
+    QCOMPARE(qsizetype(shown.size()), places.size());
+    for (qsizetype i = 0; i < places.size(); ++i)
+        QCOMPARE(shown[size_t(i)].rect.left(), v.cell(places[i]).left());
+
+    // The full-width character is coloured as code exactly where it is reported.
+    const qsizetype probe = text.indexOf(QRegularExpression(QStringLiteral("[\u3000\u3002]")));
+    const QTextBlock block = v.editor()->document()->findBlock(v.box.toWidget(probe));
+    const int column = v.box.toWidget(probe) - block.position();
+    QTRY_VERIFY(!block.layout()->formats().isEmpty());
+    bool coloured = false;
+    for (const QTextLayout::FormatRange &r : block.layout()->formats())
+        coloured |= column >= r.start && column < r.start + r.length;
+    QCOMPARE(coloured, reported.isEmpty());
+}
+
+namespace {
+
+// The character's rectangle as the text box itself places it: from the cursor rectangle
+// before it to the one after it.
+QRect shownCell(const View &v, qint64 logical)
+{
+    QTextCursor c(v.editor()->document());
+    c.setPosition(v.box.toWidget(logical));
+    const QRect before = v.editor()->cursorRect(c);
+    c.setPosition(v.box.toWidget(logical) + 1);
+    const QRect after = v.editor()->cursorRect(c);
+    return QRect(QPoint(before.left(), before.top()), QPoint(after.left(), before.bottom()));
+}
+
+// Pixels of that kind drawn in the viewport as shown, and those of them outside `where`
+// (a cursor rectangle's few pixels of slack left and right).
+std::pair<int, int> pixelsInAndOut(const View &v, const QList<QRect> &where,
+                                   const std::function<bool(QColor)> &is)
+{
+    const QImage image = v.drawn();
+    int in = 0;
+    int out = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            if (!is(image.pixelColor(x, y)))
+                continue;
+            const bool inside = std::any_of(where.begin(), where.end(), [&](const QRect &r) {
+                return r.adjusted(-3, 0, 3, 1).contains(x, y);
+            });
+            (inside ? in : out) += 1;
+        }
+    }
+    return {in, out};
+}
+
+} // namespace
+
+void TstTextView::marksStayOnTheirCharacter_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<int>("pointSize"); // 0: the default font
+    QTest::addColumn<bool>("margin");
+    QTest::newRow("wheel") << "wheel" << 0 << true;
+    QTest::newRow("scroll bar") << "bar" << 0 << true;
+    QTest::newRow("Ctrl+End") << "end" << 0 << true;
+    QTest::newRow("scroll bar, large font, no margin") << "bar" << 20 << false;
+    QTest::newRow("wheel, large font, no margin") << "wheel" << 20 << false;
+}
+
+// 200 lines, a character javac rejects on line 150: scrolled there any way, its wave is
+// drawn under it and nowhere else.
+void TstTextView::marksStayOnTheirCharacter()
+{
+    QFETCH(QString, how);
+    QFETCH(int, pointSize);
+    QFETCH(bool, margin);
+    QStringList text;
+    for (int i = 1; i <= 200; ++i)
+        text << (i == 150 ? QString::fromUtf16(u"\tint a = b \u201D c;")
+                          : QStringLiteral("\tint a;"));
+    View v(text.join(QStringLiteral("\r\n")));
+    v.box.widget()->resize(500, 1100);
+    v.window.resize(500, 1100);
+    if (pointSize > 0)
+        v.box.setFontSize(float(pointSize));
+    v.box.setLineNumbersVisible(margin);
+    const qint64 mark = v.box.text().indexOf(QChar(0x201D));
+    QCoreApplication::processEvents();
+    // At the top line 150 is below the screen: no wave anywhere.
+    QCOMPARE(pixelsInAndOut(v, {}, reddish).second, 0);
+
+    EditorWidget *e = v.editor();
+    if (how == QLatin1String("wheel")) {
+        for (int i = 0; i < 200 && e->firstVisibleBlock().blockNumber() < 130; ++i) {
+            const QPointF at(50, 50);
+            QWheelEvent wheel(at, e->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(e->viewport(), &wheel);
+        }
+    } else if (how == QLatin1String("bar")) {
+        e->verticalScrollBar()->setValue(135);
+    } else {
+        e->setFocus();
+        QTest::keyClick(e, Qt::Key_End, Qt::ControlModifier);
+    }
+    QCoreApplication::processEvents();
+    const QRect cell = shownCell(v, mark);
+    QVERIFY2(e->viewport()->rect().contains(cell), qPrintable(how));
+    QVERIFY(e->firstVisibleBlock().blockNumber() > 100);
+    const auto [in, out] = pixelsInAndOut(v, {cell}, reddish);
+    QVERIFY2(in > 2 && out == 0,
+             qPrintable(QStringLiteral("%1 under, %2 elsewhere").arg(in).arg(out)));
+    // Its tooltip is there too.
+    QVERIFY(!v.box.codeMarks()->tipAt(cell.center()).isEmpty());
+}
+
+// A long line 150 with a pair of brackets far right: scrolled sideways after the caret
+// went there, the pair is drawn on the two brackets.
+void TstTextView::pairStaysOnItsBracketsSideways()
+{
+    QStringList text;
+    const QString longLine = QStringLiteral("\tString s = \"") + QString(120, QLatin1Char('x')) +
+                             QStringLiteral("\"; int v = f(a, \"(,)\", 1); String t = \"") +
+                             QString(120, QLatin1Char('y')) + QStringLiteral("\";");
+    for (int i = 1; i <= 200; ++i)
+        text << (i == 150 ? longLine : QStringLiteral("\tint a; // ,(\t)"));
+    View v(text.join(QStringLiteral("\r\n")));
+    v.box.setSyntaxColours(false); // keywords may be drawn in blue
+    EditorWidget *e = v.editor();
+    const qint64 lineStart = v.box.text().indexOf(longLine);
+    const qint64 open = lineStart + longLine.indexOf(QLatin1String("f(")) + 1;
+    const qint64 close = lineStart + longLine.lastIndexOf(QLatin1Char(')'));
+    v.box.setSelStart(open);
+    QCoreApplication::processEvents();
+    QCOMPARE(v.box.codeMarks()->bracketMatch().partner, v.box.toWidget(close));
+    QScrollBar *bar = e->horizontalScrollBar();
+    QVERIFY(bar->value() > 0);
+    // The opening bracket about 100 pixels from the left: both in view.
+    bar->setValue(bar->value() + shownCell(v, open).left() - 100);
+    QCoreApplication::processEvents();
+    for (int step : {-40, 25, 60}) {
+        bar->setValue(bar->value() + step);
+        QCoreApplication::processEvents();
+        const QRect a = shownCell(v, open);
+        const QRect b = shownCell(v, close);
+        QVERIFY(e->viewport()->rect().contains(a) && e->viewport()->rect().contains(b));
+        const QImage image = v.drawn();
+        QVERIFY(countPixels(image, a, bluish) > 4);
+        QVERIFY(countPixels(image, b, bluish) > 4);
+        const auto [in, out] = pixelsInAndOut(v, {a, b}, bluish);
+        QVERIFY2(in > 8 && out == 0,
+                 qPrintable(QStringLiteral("%1 on, %2 elsewhere").arg(in).arg(out)));
+    }
 }
 
 QTEST_MAIN(TstTextView)

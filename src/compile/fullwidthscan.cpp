@@ -1,5 +1,6 @@
 #include "fullwidthscan.h"
 
+#include "core/javalexer.h"
 #include "core/javasource.h"
 
 #include "platform/msgbox.h"
@@ -111,19 +112,35 @@ int hexValue(char16_t c)
     return -1;
 }
 
-// The scan of code, one character at a time, knowing the word it is in.
+// What Character.digit gives a character beyond ASCII in a number of that radix: a
+// decimal digit of any script, or a full-width Latin letter; -1 for none.
+int nonAsciiDigit(char32_t c, int radix)
+{
+    int value = -1;
+    if (c >= 0xFF21 && c <= 0xFF3A)
+        value = int(c - 0xFF21) + 10;
+    else if (c >= 0xFF41 && c <= 0xFF5A)
+        value = int(c - 0xFF41) + 10;
+    else if (QChar::category(c) == QChar::Number_DecimalDigit)
+        value = QChar::digitValue(c);
+    return value < radix ? value : -1;
+}
+
+// The scan of code, one character at a time, knowing the word it is in. It is given
+// the stretches of code between comments and literals, one at a time.
 class CodeScanner
 {
 public:
     using Report = std::function<void(const FullWidthFinding &)>;
-    CodeScanner(Ptr begin, Ptr end, const Report &report)
-        : m_begin(begin), m_end(end), m_report(report)
+    CodeScanner(Ptr textBegin, Ptr textEnd, const Report &report)
+        : m_begin(textBegin), m_textEnd(textEnd), m_report(report)
     {
     }
 
-    void run()
+    void run(Ptr p, Ptr end)
     {
-        Ptr p = m_begin;
+        m_end = end;
+        m_word = Word::None;
         while (p < m_end) {
             const char16_t c = *p;
             const unsigned char entry = kClasses[c];
@@ -140,12 +157,10 @@ public:
                 ++p;
                 break;
             case Slash:
-                p = afterSlash(p);
-                m_word = Word::None;
-                break;
             case Quote:
-                p = afterLiteral(p);
+                // A division, or what is left of a literal javac rejects.
                 m_word = Word::None;
+                ++p;
                 break;
             case Backslash:
                 p = afterBackslash(p);
@@ -183,15 +198,25 @@ private:
     void take(Class cls, bool wide, Ptr at, qint64 length, char32_t c)
     {
         bool legal = true;
+        // javac reads a digit of its radix beyond ASCII into the number, and rejects it.
+        if (m_word == Word::Number && c >= 0x80 && nonAsciiDigit(c, m_radix) >= 0) {
+            report(at, length, c, true);
+            return;
+        }
         switch (cls) {
         case Letter:
             // After a number's digits, a letter beyond ASCII starts an identifier.
             if (m_word == Word::None || (m_word == Word::Number && c >= 0x80))
                 m_word = Word::Identifier;
+            else if (m_word == Word::Number && at == m_numberStart + 1 && *m_numberStart == u'0')
+                m_radix = (c | 0x20) == u'x' ? 16 : (c | 0x20) == u'b' ? 2 : m_radix;
             break;
         case Digit:
-            if (m_word == Word::None)
+            if (m_word == Word::None) {
                 m_word = Word::Number;
+                m_radix = 10;
+                m_numberStart = at;
+            }
             break;
         case PartOnly:
             legal = m_word == Word::Identifier;
@@ -210,32 +235,19 @@ private:
             report(at, length, c, !legal);
     }
 
-    Ptr afterSlash(Ptr p) const
-    {
-        const qint64 left = m_end - p;
-        if (left > 1 && p[1] == u'/')
-            return javasource::pastLineComment(p + 2, m_end);
-        if (left > 1 && p[1] == u'*')
-            return javasource::pastBlockComment(p + 2, m_end);
-        return p + 1;
-    }
-
-    Ptr afterLiteral(Ptr p) const
-    {
-        if (*p == u'"' && m_end - p > 2 && p[1] == u'"' && p[2] == u'"')
-            return javasource::pastTextBlock(p + 3, m_end);
-        return javasource::pastQuoted(p + 1, m_end, *p);
-    }
-
-    // javac reads \uXXXX (any number of u) as the character it names, anywhere.
+    // javac reads \uXXXX (any number of u) as the character it names, where the
+    // backslash has an even number of backslashes written right before it.
     Ptr afterBackslash(Ptr p)
     {
         Ptr q = p + 1;
         while (q < m_end && *q == u'u')
             ++q;
-        if (q == p + 1) {
+        qsizetype before = 0;
+        for (Ptr b = p - 1; b >= m_begin && *b == u'\\'; --b)
+            ++before;
+        if (q == p + 1 || before % 2 == 1) {
             take(Bad, false, p, 1, u'\\');
-            return q;
+            return p + 1;
         }
         char32_t meant = 0;
         for (int i = 0; i < 4; ++i) {
@@ -250,7 +262,7 @@ private:
         const unsigned char entry = kClasses[meant];
         Class cls = Class(entry & ~kWide);
         if (cls != Letter && cls != Digit && cls != PartOnly && cls != Bad)
-            cls = Plain; // an escaped quote, slash or surrogate: left alone
+            cls = Plain; // an escaped operator, or a surrogate: left alone
         take(cls, entry & kWide, p, length, meant);
         return q + 4;
     }
@@ -259,21 +271,24 @@ private:
     // the file, which is harmless only when nothing but white space follows.
     Ptr afterSub(Ptr p)
     {
-        if (m_word == Word::Identifier && p + 1 < m_end)
+        if (m_word == Word::Identifier && p + 1 < m_textEnd)
             return p + 1;
         Ptr q = p + 1;
-        while (q < m_end && (*q == u' ' || *q == u'\t' || *q == u'\f' || isLineEnd(*q)))
+        while (q < m_textEnd && (*q == u' ' || *q == u'\t' || *q == u'\f' || isLineEnd(*q)))
             ++q;
-        if (q == m_end)
-            return q;
+        if (q == m_textEnd)
+            return m_end;
         take(Bad, false, p, 1, *p);
         return p + 1;
     }
 
     const Ptr m_begin;
-    const Ptr m_end;
+    const Ptr m_textEnd;
+    Ptr m_end = nullptr; // of the stretch of code being read
     const Report &m_report;
     Word m_word = Word::None;
+    int m_radix = 10;
+    Ptr m_numberStart = nullptr;
 };
 
 } // namespace
@@ -292,10 +307,52 @@ JavaChar javaCharKind(char32_t c)
     return c <= it->to ? it->kind : JavaChar::Other;
 }
 
-void forEachFullWidth(QStringView text, const std::function<void(const FullWidthFinding &)> &found)
+namespace {
+
+// A line that holds none of these is all code when it starts in code.
+bool mayLeaveCode(Ptr p, Ptr end)
+{
+    for (; p < end; ++p) {
+        const char16_t c = *p;
+        if (c == u'/' || c == u'"' || c == u'\'' || c == u'\\')
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+void forEachFullWidth(QStringView text, const std::function<void(const FullWidthFinding &)> &found,
+                      javalex::LineState start)
 {
     const Ptr begin = text.utf16();
-    CodeScanner(begin, begin + text.size(), found).run();
+    const Ptr end = begin + text.size();
+    CodeScanner scanner(begin, end, found);
+    QList<javalex::Span> spans;
+    javalex::LineState state = start;
+    for (Ptr line = begin;;) {
+        Ptr lineEnd = line;
+        while (lineEnd < end && !isLineEnd(*lineEnd))
+            ++lineEnd;
+        if (state == javalex::LineState::Code && !mayLeaveCode(line, lineEnd)) {
+            scanner.run(line, lineEnd);
+        } else {
+            // The lexer of the colours says where comments and literals lie.
+            spans.clear();
+            state = javalex::lexLine(QStringView(line, lineEnd), state, &spans);
+            Ptr from = line;
+            for (const javalex::Span &s : spans) {
+                if (javalex::isCode(s.kind))
+                    continue;
+                scanner.run(from, line + s.start);
+                from = line + s.start + s.length;
+            }
+            scanner.run(from, lineEnd);
+        }
+        if (lineEnd == end)
+            break;
+        line = lineEnd + (*lineEnd == u'\r' && lineEnd + 1 < end && lineEnd[1] == u'\n' ? 2 : 1);
+    }
 }
 
 FullWidthScan scanFullWidth(QStringView text)

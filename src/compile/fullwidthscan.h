@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/javalexer.h"
+
 #include <QString>
 #include <QStringView>
 #include <functional>
@@ -52,8 +54,11 @@ struct FullWidthFinding
     bool illegal = false;
 };
 
-// The same scan, handing every character it reports to `found` in text order.
-void forEachFullWidth(QStringView text, const std::function<void(const FullWidthFinding &)> &found);
+// The same scan, handing every character it reports to `found` in text order. The
+// text's first line starts in `start`; comments and literals are where the Java
+// lexer of the colours puts them (\u escapes read as javac reads them).
+void forEachFullWidth(QStringView text, const std::function<void(const FullWidthFinding &)> &found,
+                      javalex::LineState start = javalex::LineState::Code);
 
 // How the check names a character: 「全角スペース（U+3000）」, 「”」（U+201D）, or by its
 // code alone when it shows nothing.

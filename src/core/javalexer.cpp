@@ -37,11 +37,32 @@ bool isIdentStart(char16_t c)
            QChar::category(c) == QChar::Number_Letter;
 }
 
+// Character.isIdentifierIgnorable: javac keeps these inside a word and leaves them
+// out of its name, so "in\u00ADt" is the keyword int.
+bool isIgnorable(char16_t c)
+{
+    return c <= 0x08 || (c >= 0x0E && c <= 0x1B) || (c >= 0x7F && c <= 0x9F) ||
+           (c >= 0x80 && QChar::category(c) == QChar::Other_Format);
+}
+
 bool isIdentPart(char16_t c)
 {
     if (c < 128)
-        return isIdentStart(c) || (c >= u'0' && c <= u'9');
-    return isIdentStart(c) || QChar::isNumber(c) || QChar::isMark(c);
+        return isIdentStart(c) || (c >= u'0' && c <= u'9') || isIgnorable(c);
+    return isIdentStart(c) || QChar::isNumber(c) || QChar::isMark(c) || isIgnorable(c);
+}
+
+// The word as javac names it: without the characters it ignores.
+bool isKeywordWord(QStringView word)
+{
+    if (std::none_of(word.begin(), word.end(), [](QChar c) { return isIgnorable(c.unicode()); }))
+        return isKeyword(word);
+    QVarLengthArray<char16_t, 32> name;
+    for (QChar c : word) {
+        if (!isIgnorable(c.unicode()))
+            name.append(c.unicode());
+    }
+    return isKeyword(QStringView(name.data(), name.size()));
 }
 
 bool isDigit(char16_t c)
@@ -224,7 +245,7 @@ public:
                 p = q;
             } else if (isIdentStart(c)) {
                 const Ptr q = pastIdent(p);
-                if (m_spans && isKeyword(QStringView(p, q)))
+                if (m_spans && isKeywordWord(QStringView(p, q)))
                     mark(p, q, Kind::Keyword);
                 p = q;
             } else if (c == u'@') {
@@ -257,7 +278,7 @@ private:
         Ptr from = p;
         while (p < m_end && isIdentStart(*p)) {
             const Ptr q = pastIdent(p);
-            if (isKeyword(QStringView(p, q))) {
+            if (isKeywordWord(QStringView(p, q))) {
                 mark(from, p, Kind::Annotation);
                 mark(p, q, Kind::Keyword);
                 return q;
@@ -315,10 +336,10 @@ LineState lexLine(QStringView line, LineState start, QList<Span> *spans)
     return LineLexer(d, spans).run(start);
 }
 
-QList<Kind> classesOf(QStringView text)
+QList<Kind> classesOf(QStringView text, LineState start)
 {
     QList<Kind> classes(text.size(), Kind::Plain);
-    LineState state = LineState::Code;
+    LineState state = start;
     QList<Span> spans;
     for (qsizetype i = 0; i <= text.size();) {
         qsizetype j = i;

@@ -24,8 +24,15 @@ struct Span
 // (when given) and returns the state the next line starts in.
 LineState lexLine(QStringView line, LineState start, QList<Span> *spans = nullptr);
 
-// One class a character for a whole text (CR, LF or CR LF between lines).
-QList<Kind> classesOf(QStringView text);
+// One class a character for a whole text (CR, LF or CR LF between lines) whose first
+// line starts in `start`.
+QList<Kind> classesOf(QStringView text, LineState start = LineState::Code);
+
+// Whether a character of that class is code: not in a comment or a literal.
+constexpr bool isCode(Kind k)
+{
+    return k != Kind::Comment && k != Kind::Literal;
+}
 
 bool isKeyword(QStringView word);
 

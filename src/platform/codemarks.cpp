@@ -1,11 +1,14 @@
 #include "codemarks.h"
 
+#include "linestates.h"
 #include "qttextbox.h"
 #include "sourcescanner.h"
 
+#include <QCoreApplication>
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextLayout>
 #include <QToolTip>
@@ -20,24 +23,14 @@ const QColor kWaveColor(230, 0, 0);
 
 } // namespace
 
-CodeMarks::CodeMarks(EditorWidget *editor) : QWidget(editor->viewport()), m_editor(editor)
+CodeMarks::CodeMarks(EditorWidget *editor, LineStates *states)
+    : QObject(editor), m_editor(editor), m_states(states)
 {
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setAttribute(Qt::WA_NoSystemBackground);
-    setFocusPolicy(Qt::NoFocus);
-    setGeometry(editor->viewport()->rect());
     editor->viewport()->installEventFilter(this);
-    connect(editor, &QPlainTextEdit::updateRequest, this, [this](const QRect &rect, int dy) {
-        if (dy != 0)
-            update();
-        else
-            update(rect);
-    });
     connect(editor, &QPlainTextEdit::cursorPositionChanged, this,
             [this] { caretOrTextMoved(false); });
     connect(editor->document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int) { textChanged(position); });
-    show();
+            [this] { caretOrTextMoved(true); });
 }
 
 CodeMarks::~CodeMarks() = default;
@@ -46,20 +39,13 @@ void CodeMarks::setScanner(std::shared_ptr<SourceScanner> scanner)
 {
     m_scanner = std::move(scanner);
     m_matchStale = true;
-    update();
+    m_editor->viewport()->update();
 }
 
 void CodeMarks::setSpaceMarks(bool on)
 {
     m_spaceMarks = on;
-    update();
-}
-
-void CodeMarks::textChanged(int position)
-{
-    if (m_scanner)
-        m_scanner->changedAt(m_editor->document()->findBlock(position).blockNumber());
-    caretOrTextMoved(true);
+    m_editor->viewport()->update();
 }
 
 CodeMarks::Lines CodeMarks::linesOf(const QTextBlock &first, const QTextBlock &last) const
@@ -106,14 +92,15 @@ bool CodeMarks::bracketBesideCaret() const
 // anywhere on screen).
 void CodeMarks::caretOrTextMoved(bool textChanged)
 {
+    QWidget *viewport = m_editor->viewport();
     if (!textChanged && !m_matchStale && m_match.bracket >= 0) {
-        update(characterRect(int(m_match.bracket)));
+        viewport->update(characterRect(int(m_match.bracket)));
         if (m_match.partner >= 0)
-            update(characterRect(int(m_match.partner)));
+            viewport->update(characterRect(int(m_match.partner)));
     }
     m_matchStale = true;
     if (textChanged || bracketBesideCaret())
-        update();
+        viewport->update();
 }
 
 BracketMatch CodeMarks::bracketMatch() const
@@ -142,9 +129,11 @@ BracketMatch CodeMarks::findBracket() const
     for (int i = 0; i < page && last.next().isValid(); ++i)
         last = last.next();
     const Lines lines = linesOf(first, last);
-    const std::vector<bool> code =
-        m_scanner ? m_scanner->codeMask(*m_editor->document(), lines.firstBlock, lines.text)
-                  : std::vector<bool>();
+    const QList<javalex::Kind> classes =
+        javalex::classesOf(lines.text, m_states->stateAt(lines.firstBlock));
+    std::vector<bool> code(size_t(classes.size()));
+    for (qsizetype i = 0; i < classes.size(); ++i)
+        code[size_t(i)] = javalex::isCode(classes.at(i));
     BracketMatch match = matchBracket(lines.text, code, cursor.position() - lines.firstPos,
                                       lines.atStart, lines.atEnd);
     if (match.bracket >= 0)
@@ -184,7 +173,7 @@ std::vector<CodeMarks::Shown> CodeMarks::marksOf(const Lines &lines) const
     std::vector<Shown> shown;
     if (!m_scanner)
         return shown;
-    const auto marks = m_scanner->marks(*m_editor->document(), lines.firstBlock, lines.text);
+    const auto marks = m_scanner->marks(lines.text, m_states->stateAt(lines.firstBlock));
     for (const SourceScanner::Mark &mark : marks) {
         shown.push_back(
             Shown{characterRect(lines.firstPos + int(mark.position), int(mark.length)), mark.tip});
@@ -203,25 +192,34 @@ QString CodeMarks::tipAt(const QPoint &viewportPos) const
 
 bool CodeMarks::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_editor->viewport()) {
-        if (event->type() == QEvent::Resize) {
-            setGeometry(m_editor->viewport()->rect());
-        } else if (event->type() == QEvent::ToolTip) {
-            const auto *help = static_cast<QHelpEvent *>(event);
-            const QString tip = tipAt(help->pos());
-            if (tip.isEmpty())
-                QToolTip::hideText();
-            else
-                QToolTip::showText(help->globalPos(), tip, m_editor->viewport());
-            return true;
+    QWidget *viewport = m_editor->viewport();
+    if (watched != viewport)
+        return false;
+    if (event->type() == QEvent::Paint && !m_painting) {
+        // The text first (through the filters installed before this one, which colour
+        // it), then the marks over it, in the same paint of the viewport.
+        {
+            QScopedValueRollback<bool> guard(m_painting, true);
+            QCoreApplication::sendEvent(viewport, event);
         }
+        QPainter painter(viewport);
+        paint(painter);
+        return true;
     }
-    return QWidget::eventFilter(watched, event);
+    if (event->type() == QEvent::ToolTip) {
+        const auto *help = static_cast<QHelpEvent *>(event);
+        const QString tip = tipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport);
+        return true;
+    }
+    return false;
 }
 
-void CodeMarks::paintEvent(QPaintEvent *)
+void CodeMarks::paint(QPainter &painter) const
 {
-    QPainter painter(this);
     const BracketMatch match = bracketMatch();
     if (match.bracket >= 0) {
         const bool bad = match.unmatched;

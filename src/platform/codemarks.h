@@ -2,26 +2,31 @@
 
 #include "bracketmatch.h"
 
+#include <QObject>
+#include <QRect>
 #include <QString>
-#include <QWidget>
 #include <memory>
 #include <vector>
 
+class QPainter;
 class QTextBlock;
 
 namespace ruko {
 
 class EditorWidget;
+class LineStates;
 class SourceScanner;
 
-// Marks drawn over the text, on a transparent layer over the viewport: the bracket
-// beside the caret with its partner (red when it has none), a faint square on every
-// full-width space, and a red wavy line under every character the scanner reports,
-// with the scanner's words as its tooltip. Only blocks on or near the screen are read.
-class CodeMarks : public QWidget
+// Marks drawn over the text, in the viewport's own paint right after the text: the
+// bracket beside the caret with its partner (red when it has none), a faint square on
+// every full-width space, and a red wavy line under every character the scanner
+// reports, with the scanner's words as its tooltip. Each is placed from its block and
+// its place in the block when painting, so a scroll of any kind moves it with its
+// character. Only blocks on or near the screen are read.
+class CodeMarks : public QObject
 {
 public:
-    explicit CodeMarks(EditorWidget *editor);
+    CodeMarks(EditorWidget *editor, LineStates *states);
     ~CodeMarks() override;
 
     void setScanner(std::shared_ptr<SourceScanner> scanner);
@@ -42,7 +47,6 @@ public:
     QString tipAt(const QPoint &viewportPos) const;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
@@ -61,9 +65,11 @@ private:
     bool bracketBesideCaret() const;
     BracketMatch findBracket() const;
     std::vector<Shown> marksOf(const Lines &lines) const;
-    void textChanged(int position);
+    void paint(QPainter &painter) const;
 
     EditorWidget *m_editor;
+    LineStates *m_states;
+    bool m_painting = false;
     std::shared_ptr<SourceScanner> m_scanner;
     bool m_spaceMarks = true;
     mutable BracketMatch m_match;

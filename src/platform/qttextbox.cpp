@@ -3,6 +3,7 @@
 #include "codemarks.h"
 #include "colors.h"
 #include "linenumberarea.h"
+#include "linestates.h"
 #include "sourcescanner.h"
 #include "syntaxcolours.h"
 #include "textsnapshot.h"
@@ -17,9 +18,10 @@ namespace ruko {
 QtTextBox::QtTextBox(QWidget *parent)
     : m_widget(new EditorWidget(this, parent)), m_positions(m_widget->document())
 {
-    m_colours = new SyntaxColours(m_widget);
+    m_lineStates = new LineStates(m_widget->document());
+    m_colours = new SyntaxColours(m_widget, m_lineStates);
     m_lineNumbers = new LineNumberArea(m_widget);
-    m_marks = new CodeMarks(m_widget);
+    m_marks = new CodeMarks(m_widget, m_lineStates);
     QObject::connect(m_widget->document(), &QTextDocument::contentsChange, m_widget.data(),
                      [this](int, int removed, int added) {
                          m_positions.forget();
@@ -289,7 +291,7 @@ bool QtTextBox::syntaxColours() const
 
 javalex::LineState QtTextBox::lineStartState(int blockNumber) const
 {
-    return m_colours->startState(blockNumber);
+    return m_lineStates->stateAt(blockNumber);
 }
 
 void QtTextBox::setLineNumbersVisible(bool on)

@@ -14,6 +14,7 @@ namespace ruko {
 class SyntaxColours;
 class LineNumberArea;
 class CodeMarks;
+class LineStates;
 class SourceScanner;
 
 // The widget lives inside a window, but the box owns it: destroying the box
@@ -114,6 +115,7 @@ private:
     bool m_inUserChange = false;
     bool m_replacing = false;
     SyntaxColours *m_colours = nullptr;
+    LineStates *m_lineStates = nullptr; // the document's child
 };
 
 } // namespace ruko

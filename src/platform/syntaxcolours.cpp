@@ -1,5 +1,6 @@
 #include "syntaxcolours.h"
 
+#include "linestates.h"
 #include "syntaxpalette.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -16,12 +17,10 @@ namespace ruko {
 
 using javalex::LineState;
 
-SyntaxColours::SyntaxColours(QPlainTextEdit *edit) : QObject(edit), m_edit(edit)
+SyntaxColours::SyntaxColours(QPlainTextEdit *edit, LineStates *states)
+    : QObject(edit), m_edit(edit), m_states(states)
 {
-    m_starts.append(LineState::Code);
     refresh();
-    connect(edit->document(), &QTextDocument::contentsChange, this,
-            [this](int position, int, int) { contentsChanged(position); });
     // Coloured once a paint, just before the widget draws the blocks.
     edit->viewport()->installEventFilter(this);
 }
@@ -56,31 +55,6 @@ void SyntaxColours::refresh()
     m_edit->viewport()->update();
 }
 
-void SyntaxColours::contentsChanged(int position)
-{
-    // The lines above the change start as before; from its line on nothing is known.
-    const int block = m_edit->document()->findBlock(position).blockNumber();
-    if (block >= 0 && block + 1 < m_starts.size())
-        m_starts.resize(block + 1);
-}
-
-LineState SyntaxColours::startState(int blockNumber)
-{
-    const QTextDocument *doc = m_edit->document();
-    blockNumber = qBound(0, blockNumber, doc->blockCount() - 1);
-    if (blockNumber < m_starts.size())
-        return m_starts.at(blockNumber);
-    // Line by line: a copy of the whole text would be quicker far down a large text, but
-    // would add its size to the memory the text already takes.
-    LineState state = m_starts.last();
-    for (QTextBlock b = doc->findBlockByNumber(int(m_starts.size()) - 1);
-         m_starts.size() <= blockNumber; b = b.next()) {
-        state = javalex::lexLine(b.text(), state);
-        m_starts.append(state);
-    }
-    return state;
-}
-
 void SyntaxColours::colourVisible(const QRegion &painting)
 {
     if (!m_enabled || m_busy || !m_edit->isVisible())
@@ -90,7 +64,7 @@ void SyntaxColours::colourVisible(const QRegion &painting)
     QTextBlock block = m_edit->cursorForPosition(QPoint(0, 0)).block();
     const int last = m_edit->cursorForPosition(QPoint(0, viewport->height())).blockNumber();
     for (int n = block.blockNumber(); block.isValid() && n <= last + 1; block = block.next(), ++n) {
-        if (!colourBlock(block, startState(n)))
+        if (!colourBlock(block, m_states->stateAt(n)))
             continue;
         // A line whose colours changed with an edit elsewhere ("/*" above it) may lie
         // outside what this paint draws.

@@ -14,26 +14,24 @@ class QTextBlock;
 
 namespace ruko {
 
-// Colours Java tokens in the blocks on screen only. The state each line starts in is
-// kept as far down as anything was shown, and dropped from an edited line on.
+class LineStates;
+
+// Colours Java tokens in the blocks on screen only, each line from the state the
+// view's line states say it starts in.
 class SyntaxColours : public QObject
 {
 public:
-    explicit SyntaxColours(QPlainTextEdit *edit);
+    SyntaxColours(QPlainTextEdit *edit, LineStates *states);
 
     void setEnabled(bool on);
     bool isEnabled() const { return m_enabled; }
     // The text or background colour changed.
     void refresh();
 
-    // The state the block's line starts in (for tests and the view).
-    javalex::LineState startState(int blockNumber);
-
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void contentsChanged(int position);
     void colourVisible(const QRegion &painting);
     // Whether the block's colours changed.
     bool colourBlock(const QTextBlock &block, javalex::LineState start);
@@ -43,8 +41,7 @@ private:
     bool m_enabled = true;
     bool m_busy = false;
     std::array<QTextCharFormat, 6> m_formats;
-    // Start states of blocks 0 .. size()-1; the rest are not known yet.
-    QList<javalex::LineState> m_starts;
+    LineStates *m_states;
 };
 
 } // namespace ruko

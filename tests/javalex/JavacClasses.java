@@ -1,7 +1,7 @@
 // Prints, for each file named, one line with a class letter for every UTF-16 unit of
 // its text, as javac's own scanner splits it: K keyword, L string / char / text block,
 // N number, A annotation, C comment, P other token, '.' white space or a control
-// character between tokens.
+// character between tokens, also when written as a Unicode escape.
 // A file javac's scanner rejects has its line start with '!'.
 // With --keywords it prints every word javac's scanner reserves, one a line.
 import com.sun.tools.javac.file.JavacFileManager;
@@ -22,6 +22,58 @@ public class JavacClasses {
         return k.name != null && !k.name.isEmpty() && Character.isJavaIdentifierStart(k.name.charAt(0));
     }
 
+    // The character at i as javac reads it, and where the next one starts: a Unicode
+    // escape (any number of u) when its backslash follows an even number of
+    // backslashes written right before it.
+    static int[] read(String text, int i) {
+        int backslashes = 0;
+        for (int b = i - 1; b >= 0 && text.charAt(b) == '\\'; b--)
+            backslashes++;
+        if (text.charAt(i) == '\\' && backslashes % 2 == 0 && i + 1 < text.length()
+                && text.charAt(i + 1) == 'u') {
+            int j = i + 1;
+            while (j < text.length() && text.charAt(j) == 'u')
+                j++;
+            int value = 0;
+            for (int k = j; k < j + 4 && value >= 0; k++)
+                value = k < text.length() && text.charAt(k) < 128 && Character.digit(text.charAt(k), 16) >= 0
+                        ? value * 16 + Character.digit(text.charAt(k), 16) : -1;
+            if (value >= 0)
+                return new int[] {value, j + 4};
+        }
+        return new int[] {text.charAt(i), i + 1};
+    }
+
+    // Between two tokens: white space and comments.
+    static void markGap(String text, int from, int to, char[] classes) {
+        for (int i = from; i < to;) {
+            int[] c = read(text, i);
+            int end = c[1];
+            int[] d = end < to ? read(text, end) : new int[] {-1, end};
+            if (c[0] == '/' && d[0] == '/') {
+                for (end = d[1]; end < to; ) {
+                    int[] e = read(text, end);
+                    if (e[0] == '\n' || e[0] == '\r')
+                        break;
+                    end = e[1];
+                }
+            } else if (c[0] == '/' && d[0] == '*') {
+                boolean star = false;
+                for (end = d[1]; end < to; ) {
+                    int[] e = read(text, end);
+                    end = e[1];
+                    if (star && e[0] == '/')
+                        break;
+                    star = e[0] == '*';
+                }
+            }
+            boolean space = end == c[1] && (Character.isWhitespace(c[0]) || Character.isISOControl(c[0]));
+            for (int k = i; k < end; k++)
+                classes[k] = space ? '.' : 'C';
+            i = end;
+        }
+    }
+
     public static void main(String[] args) throws Exception {
         if (args.length == 1 && args[0].equals("--keywords")) {
             for (TokenKind k : TokenKind.values())
@@ -29,24 +81,26 @@ public class JavacClasses {
                     System.out.println(k.name);
             return;
         }
-        Context context = new Context();
-        JavacFileManager.preRegister(context);
-        JavacFileManager files = (JavacFileManager) context.get(javax.tools.JavaFileManager.class);
-        ScannerFactory factory = ScannerFactory.instance(context);
-        Log log = Log.instance(context);
         StringBuilder out = new StringBuilder();
         for (String name : args) {
             String text = new String(Files.readAllBytes(Path.of(name)), StandardCharsets.UTF_8);
+            // A log of its own for each file: a log counts no more than 100 errors.
+            Context context = new Context();
+            JavacFileManager.preRegister(context);
+            JavacFileManager files = (JavacFileManager) context.get(javax.tools.JavaFileManager.class);
+            Log log = Log.instance(context);
             log.useSource(files.getJavaFileObjects(name).iterator().next());
-            int errors = log.nerrors;
-            Scanner scanner = factory.newScanner(text, false);
+            Scanner scanner = ScannerFactory.instance(context).newScanner(text, false);
             List<Token> tokens = new ArrayList<>();
             for (scanner.nextToken(); scanner.token().kind != TokenKind.EOF; scanner.nextToken())
                 tokens.add(scanner.token());
             char[] classes = new char[text.length()];
-            for (int i = 0; i < classes.length; i++)
-                classes[i] = Character.isWhitespace(text.charAt(i))
-                        || Character.isISOControl(text.charAt(i)) ? '.' : 'C';
+            int gap = 0;
+            for (Token tk : tokens) {
+                markGap(text, gap, tk.pos, classes);
+                gap = tk.endPos;
+            }
+            markGap(text, gap, text.length(), classes);
             for (int t = 0; t < tokens.size(); t++) {
                 Token tk = tokens.get(t);
                 char c;
@@ -81,7 +135,7 @@ public class JavacClasses {
                     }
                 }
             }
-            out.append(log.nerrors > errors ? "!" : "").append(classes).append('\n');
+            out.append(log.nerrors > 0 ? "!" : "").append(classes).append('\n');
         }
         System.out.print(out);
     }
