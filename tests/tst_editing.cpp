@@ -198,11 +198,12 @@ void TstEditing::findAndReplace_data()
                               << "";
     // Typed a character at a time: the last pattern that could be searched for keeps
     // its match.
-    QTest::newRow("a bad expression finds nothing") << lines << qint64(2) << "e"
-                                                    << "fo("
-                                                    << "" << QStringList() << qint64(4) << "fo"
-                                                    << "見つかりません"
-                                                    << "";
+    QTest::newRow("a bad expression finds nothing")
+        << lines << qint64(2) << "e"
+        << "fo"
+        << "" << QStringList{"wait", "field:("} << qint64(4) << "fo"
+        << "見つかりません"
+        << "";
     QTest::newRow("replace one, then the next is selected")
         << QStringLiteral("x x x") << qint64(0) << ""
         << "x"
@@ -302,7 +303,6 @@ void TstEditing::findAndReplace()
     } else {
         QTest::keyClicks(field, pattern);
     }
-    QCOMPARE(field->text(), pattern.startsWith("ime:") ? pattern.mid(4) : pattern);
     if (replacing)
         bar->replaceField()->setText(replacement);
 
@@ -324,12 +324,20 @@ void TstEditing::findAndReplace()
             QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
         else if (step.startsWith("type:"))
             QTest::keyClicks(editor, step.mid(5));
+        else if (step.startsWith("field:"))
+            QTest::keyClicks(field, step.mid(6));
+        else if (step == "wait")
+            QTRY_VERIFY_WITH_TIMEOUT(!bar->isSearching(), 30000);
         else if (step.startsWith("caret:"))
             box.setSelStart(step.mid(6).toLongLong());
         else if (step == "enterWasLastKey")
             w.form->state().lastkey = 13;
     }
 
+    QCOMPARE(field->text(), (pattern.startsWith("ime:") ? pattern.mid(4) : pattern) +
+                                (steps.contains("field:(") ? "(" : ""));
+    // Searches run on a worker: what was asked for is done once it comes back.
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isSearching(), 30000);
     QCOMPARE(bar->statusText(), status);
     QCOMPARE(box.selText(), selText);
     QCOMPARE(box.selStart(), selStart);
@@ -339,9 +347,10 @@ void TstEditing::findAndReplace()
     QCOMPARE(w.form->state().dirty, after.isEmpty() ? kFalse : kTrue);
     QCOMPARE(box.isModified(), !after.isEmpty());
     if (!after.isEmpty()) {
-        // However many places changed, one undo takes them all back.
-        editor->setFocus();
-        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        // However many places changed, one undo takes them all back, with the focus
+        // still in the bar where the replacement was asked for.
+        QVERIFY(bar->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(box.text(), beforeReplacing);
     }
     // The matches on screen are marked.
@@ -369,7 +378,7 @@ void TstEditing::escapeKeepsTheMatchAndTabReachesTheReplacement()
     QTest::keyClick(bar->findField(), Qt::Key_H, Qt::ControlModifier);
     QVERIFY(bar->replaceShown());
     QCOMPARE(bar->findField()->text(), QStringLiteral("Hello"));
-    QCOMPARE(bar->statusText(), QStringLiteral("1 / 2 件"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->statusText(), QStringLiteral("1 / 2 件"), 30000);
     // An option's Alt key leaves the keyboard in the field.
     QTest::keyClick(bar->findField(), Qt::Key_W, Qt::AltModifier);
     QVERIFY(bar->wordOption()->isChecked());
@@ -379,7 +388,7 @@ void TstEditing::escapeKeepsTheMatchAndTabReachesTheReplacement()
     // Under the text box, in the text box's place, while open.
     QVERIFY(bar->geometry().top() >= editor->geometry().bottom());
     QTest::keyClick(bar->findField(), Qt::Key_Return);
-    QCOMPARE(w.form->text1().selStart(), 20);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form->text1().selStart(), 20, 30000);
     QTest::keyClick(bar->replaceField(), Qt::Key_Escape);
     QVERIFY(!bar->isVisible());
     QCOMPARE(w.form->focusWidget(), editor);
@@ -387,7 +396,7 @@ void TstEditing::escapeKeepsTheMatchAndTabReachesTheReplacement()
     QVERIFY(editor->extraSelections().isEmpty());
     // Closed, F3 still goes on to the next match.
     QTest::keyClick(editor, Qt::Key_F3);
-    QCOMPARE(w.form->text1().selStart(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form->text1().selStart(), 6, 30000);
     QVERIFY(!bar->isVisible());
 }
 
