@@ -8,9 +8,26 @@ namespace ruko {
 
 namespace {
 
-bool isWordChar(QChar c)
+bool isWordChar(char32_t c)
 {
-    return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('$') || c.isMark();
+    return QChar::isLetterOrNumber(c) || c == U'_' || c == U'$' || QChar::isMark(c);
+}
+
+// The whole character that ends right before `at`, and the one that starts at `at`.
+char32_t characterBefore(QStringView text, qsizetype at)
+{
+    const QChar c = text.at(at - 1);
+    if (c.isLowSurrogate() && at >= 2 && text.at(at - 2).isHighSurrogate())
+        return QChar::surrogateToUcs4(text.at(at - 2), c);
+    return c.unicode();
+}
+
+char32_t characterAt(QStringView text, qsizetype at)
+{
+    const QChar c = text.at(at);
+    if (c.isHighSurrogate() && at + 1 < text.size() && text.at(at + 1).isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text.at(at + 1));
+    return c.unicode();
 }
 
 // One character on from `at`: a surrogate pair is one character.
@@ -83,9 +100,9 @@ bool TextSearch::wordBoundsHold(QStringView text, qsizetype start, qsizetype end
 {
     if (!m_options.wholeWord)
         return true;
-    if (start > 0 && isWordChar(text.at(start - 1)))
+    if (start > 0 && isWordChar(characterBefore(text, start)))
         return false;
-    return end >= text.size() || !isWordChar(text.at(end));
+    return end >= text.size() || !isWordChar(characterAt(text, end));
 }
 
 // The first match at or after `from`. The engine is given a window of the text at a
