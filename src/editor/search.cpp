@@ -91,9 +91,8 @@ TextSearch::TextSearch(const QString &pattern, SearchOptions options)
     // steps, where a backtracking expression would run for minutes.
     m_re = QRegularExpression(QStringLiteral("(*LIMIT_MATCH=%1)").arg(kEngineMatchLimit) + pattern,
                               flags);
+    // Compiled for the machine at its first match, on whichever thread searches.
     m_valid = m_re.isValid();
-    if (m_valid)
-        m_re.optimize();
 }
 
 bool TextSearch::wordBoundsHold(QStringView text, qsizetype start, qsizetype end) const

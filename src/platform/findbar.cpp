@@ -194,7 +194,17 @@ SearchOptions FindBar::options() const
 
 bool FindBar::patternValid() const
 {
-    return m_rules.isValid(m_find->text(), options());
+    // Asked at every step: compiled once for each pattern and options.
+    const SearchOptions o = options();
+    if (m_validPattern != m_find->text() || m_validOptions.caseSensitive != o.caseSensitive ||
+        m_validOptions.wholeWord != o.wholeWord || m_validOptions.regex != o.regex ||
+        !m_validKnown) {
+        m_validPattern = m_find->text();
+        m_validOptions = o;
+        m_valid = m_rules.isValid(m_validPattern, o);
+        m_validKnown = true;
+    }
+    return m_valid;
 }
 
 // The text the worker searches. One place, so that a cheaper snapshot can take over.

@@ -136,6 +136,10 @@ private:
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<Link> m_link;
     bool m_ownEdit = false;
+    mutable QString m_validPattern;
+    mutable SearchOptions m_validOptions;
+    mutable bool m_valid = false;
+    mutable bool m_validKnown = false;
     // After a replacement, Ctrl+Z in the bar undoes it, until a field is edited; the
     // undo puts the caret where the replacement began.
     int m_undoSteps = -1;
