@@ -457,7 +457,7 @@ void TstEditing::backtrackingSearchLeavesTheWindowFree()
     QVERIFY(!bar->isSearching());
     QVERIFY(bar->statusText() != QStringLiteral("検索中…"));
     // Whatever the worker still finds is dropped.
-    QVERIFY(QThreadPool::globalInstance()->waitForDone(120000));
+    QVERIFY(FindBar::searchPool()->waitForDone(120000));
     QCoreApplication::sendPostedEvents();
     QCOMPARE(w.form->text1().selStart(), caret);
     QVERIFY(bar->statusText() != QStringLiteral("検索中…"));

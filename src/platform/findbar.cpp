@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
 #include <QThreadPool>
 #include <algorithm>
 
@@ -41,6 +42,18 @@ QCheckBox *option(const QString &caption, const QString &name, QWidget *parent)
 }
 
 } // namespace
+
+QThreadPool *FindBar::searchPool()
+{
+    // Below the window's thread, so that on a busy machine the keys come first. Never
+    // destroyed: nothing ever waits for a search that was given up.
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setThreadPriority(QThread::IdlePriority);
+        return p;
+    }();
+    return pool;
+}
 
 // How a worker reaches the bar: cleared when the bar goes, so that a result that comes
 // later is dropped.
@@ -254,8 +267,8 @@ void FindBar::startSearch(bool forReplace)
     m_status->setText(kSearching);
     // The window never waits for the worker: a cancelled search runs on to its next
     // match call, and its result is dropped.
-    QThreadPool::globalInstance()->start([task = std::move(task), text = snapshotText(), cancel,
-                                          link = m_link, generation = m_generation, forReplace] {
+    searchPool()->start([task = std::move(task), text = snapshotText(), cancel, link = m_link,
+                         generation = m_generation, forReplace] {
         const FindResult result = task(text, *cancel);
         QMutexLocker lock(&link->mutex);
         if (!link->bar || cancel->load())

@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QThreadPool;
 
 namespace ruko {
 
@@ -48,6 +49,8 @@ public:
     QPushButton *replaceAllButton() const { return m_replaceAll; }
     QString statusText() const;
     bool replaceShown() const;
+    // Where searches run.
+    static QThreadPool *searchPool();
     // A search runs, or a request waits for one.
     bool isSearching() const { return m_running || !m_pending.isEmpty(); }
 
