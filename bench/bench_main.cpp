@@ -15,6 +15,7 @@
 #include "platform/textsnapshot.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
@@ -24,6 +25,7 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <algorithm>
 #include <cstdio>
 #include <functional>
@@ -326,13 +328,24 @@ QString withMatches(QString text, const QString &word, qsizetype keep)
     return text;
 }
 
+// Waits until the find bar has done what it was asked for.
+void waitForBar(FindBar &bar)
+{
+    while (bar.isSearching())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 // Counting every match of a word in the find bar, and replacing all of them as one
-// undo step, each set beside saving the same text.
+// undo step, each set beside saving the same text. The same word as a regular
+// expression beside it as plain text, each until the count is shown.
 void findAndReplace(const QString &text, const QString &folder)
 {
     const QString word = QStringLiteral("public");
     Editor e;
-    e.box.setText(withMatches(text, word, 100000));
+    // `total` once in every seven lines, for the expression against plain text.
+    QString withTotals = withMatches(text, word, 100000);
+    withTotals.replace(QStringLiteral("x += i"), QStringLiteral("total += i"));
+    e.box.setText(withTotals);
     TextSearchRules rules;
     FindBar bar(e.box, rules, &e.window);
     bar.setGeometry(0, 560, 800, 40);
@@ -342,21 +355,45 @@ void findAndReplace(const QString &text, const QString &folder)
     Document doc(e.state, e.box, dialog, msg, [](const QString &) {});
     e.state.fhave = 1;
     e.state.fpath = folder + QStringLiteral("/Find.java");
-    std::vector<double> finds, replaces, saves;
+    std::vector<double> finds, plainFinds, regexFinds, replaces, saves;
     qsizetype replaced = 0;
+    const int lines = e.box.widget()->document()->blockCount();
     for (int i = 0; i < 5; ++i) {
         e.box.setSelStart(0);
         bar.findField()->clear();
         bar.openFind();
-        finds.push_back(timeMs([&] { bar.findField()->setText(word); }));
+        finds.push_back(timeMs([&] {
+            bar.findField()->setText(word);
+            waitForBar(bar);
+        }));
+        for (const bool regex : {false, true}) {
+            bar.regexOption()->setChecked(regex);
+            bar.findField()->clear();
+            (regex ? regexFinds : plainFinds).push_back(timeMs([&] {
+                bar.findField()->setText(QStringLiteral("total"));
+                waitForBar(bar);
+            }));
+        }
+        if (i == 0)
+            std::printf("  (total: %s)\n", qPrintable(bar.statusText()));
+        bar.regexOption()->setChecked(false);
+        bar.findField()->setText(word);
+        waitForBar(bar);
         const QString counted = bar.statusText();
         bar.findField()->clear();
         saves.push_back(timeMs([&] { doc.savedoc(); }));
         bar.openReplace();
         bar.findField()->setText(word);
         bar.replaceField()->setText(QStringLiteral("private"));
-        replaces.push_back(timeMs([&] { bar.replaceAll(); }));
+        waitForBar(bar);
+        replaces.push_back(timeMs([&] {
+            bar.replaceAll();
+            waitForBar(bar);
+        }));
         replaced = bar.statusText().section(QLatin1Char(' '), 0, 0).toLongLong();
+        if (e.box.widget()->document()->blockCount() != lines ||
+            e.box.widget()->document()->availableUndoSteps() < 1)
+            std::fprintf(stderr, "replace all changed the line structure\n");
         e.box.widget()->undo();
         bar.closeBar();
         if (i == 0)
@@ -364,9 +401,60 @@ void findAndReplace(const QString &text, const QString &folder)
                         static_cast<long long>(replaced));
     }
     std::printf("find_all_10mb_over_save: %.2f\n", median(finds) / median(saves));
+    std::printf("find_all_regex_10mb_over_plain: %.2f\n", median(regexFinds) / median(plainFinds));
     std::printf("replace_all_10mb_over_save: %.2f\n", median(replaces) / median(saves));
-    std::printf("  (save %.1f ms, find %.1f ms, replace all %.1f ms)\n", median(saves),
-                median(finds), median(replaces));
+    std::printf("  (save %.1f ms, find %.1f ms, total %.1f ms, as an expression %.1f ms, replace "
+                "all %.1f ms)\n",
+                median(saves), median(finds), median(plainFinds), median(regexFinds),
+                median(replaces));
+    std::fflush(stdout);
+}
+
+// The window's longest stall while a backtracking expression is typed into the find
+// bar over 100 kB (each key, then every event handled while it is searched for), over
+// a plain key typed in the text box of the same text.
+void backtrackingSearchStall()
+{
+    QString text;
+    while (text.size() < 100 * 1024)
+        text += QStringLiteral("\tint total = count + value + other + more;\r\n"
+                               "\tpublic void paint(Graphics g) { g.drawString(s, 10, 20) }\r\n");
+    Editor e, plain;
+    e.box.setText(text);
+    plain.box.setText(text);
+    TextSearchRules rules;
+    FindBar bar(e.box, rules, &e.window);
+    bar.setGeometry(0, 560, 800, 40);
+    const QString pattern = QStringLiteral("(\\w+\\s?)*;");
+    std::vector<double> stalls;
+    for (int r = 0; r < 5; ++r) {
+        bar.closeBar();
+        bar.regexOption()->setChecked(true);
+        bar.findField()->clear();
+        bar.openFind();
+        double longest = 0;
+        QCoreApplication::processEvents();
+        for (const QChar c : pattern)
+            longest = std::max(longest, timeMs([&] { QTest::keyClicks(bar.findField(), c); }));
+        if (qEnvironmentVariableIsSet("RUKO_BENCH_DEBUG"))
+            std::printf("   keys %.2f\n", longest);
+        QElapsedTimer whole;
+        whole.start();
+        // Each turn of the event loop timed alone; the waits between are no stall.
+        while (bar.isSearching() && whole.elapsed() < 5000) {
+            longest = std::max(longest, timeMs([] { QCoreApplication::processEvents(); }));
+            QThread::msleep(1);
+        }
+        stalls.push_back(longest);
+    }
+    bar.closeBar();
+    const std::vector<double> keys =
+        keyCosts(plain, plain.box.length() / 2, Qt::Key_A, QString(), 21);
+    std::printf("search_key_100kb_backtracking_over_plain_key: %.2f\n",
+                median(stalls) / median(keys));
+    std::printf("  (longest stall %.2f ms, plain key %.2f ms, bar says: %s)\n", median(stalls),
+                median(keys), qPrintable(bar.statusText()));
+    std::fflush(stdout);
 }
 
 // Typing while the recovery file is written: each key right after a write of the
@@ -446,6 +534,7 @@ int main(int argc, char *argv[])
     const QString big = javaText(10 * 1024 * 1024);
     const QString small = javaText(1024);
     if (qEnvironmentVariableIsSet("RUKO_BENCH_FIND_ONLY")) {
+        backtrackingSearchStall();
         findAndReplace(big, dir.path());
         return 0;
     }
@@ -608,6 +697,7 @@ int main(int argc, char *argv[])
     std::printf("fullwidth_check_10mb_over_save: %.3f\n", median(boxScans) / median(saves));
     std::printf("  (save %.1f ms, scan %.2f ms, text from the box and scan %.1f ms)\n",
                 median(saves), median(scans), median(boxScans));
+    backtrackingSearchStall();
     findAndReplace(big, dir.path());
     return 0;
 }

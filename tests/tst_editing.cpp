@@ -21,6 +21,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
+#include <QThreadPool>
 #include <QtTest>
 
 using namespace ruko;
@@ -54,6 +55,9 @@ private slots:
     void findAndReplace_data();
     void findAndReplace();
     void escapeKeepsTheMatchAndTabReachesTheReplacement();
+    void backtrackingSearchLeavesTheWindowFree();
+    void engineLimitIsSaidInWords();
+    void undoAfterReplacingFromTheBar();
     void captionMarksEditsAndNamesNoFileAfterNew();
     void recentFiles();
     void viewSwitchesAreStoredBesideStDat();
@@ -110,6 +114,25 @@ void TstEditing::rules_data()
                                                  << "a.c"
                                                  << ""
                                                  << "-" << 1 << "- abc";
+    // Characters outside the BMP are one character each: a search goes on past them.
+    QTest::newRow("numbers beside 𠮷")
+        << QStringLiteral("int a = 100; // 𠮷野家\nint b = 200;") << "[0-9]+"
+        << "e"
+        << "N" << 2 << QStringLiteral("int a = N; // 𠮷野家\nint b = N;");
+    QTest::newRow("digits between emoji") << QStringLiteral("😀1😀2") << "\\d"
+                                          << "e"
+                                          << "N" << 2 << QStringLiteral("😀N😀N");
+    QTest::newRow("empty matches step over a pair") << QStringLiteral("𠮷1𠮷22") << "\\d*"
+                                                    << "e"
+                                                    << "N" << 2 << QStringLiteral("𠮷N𠮷N");
+    QTest::newRow("a word goes on through 𠮷") << QStringLiteral("𠮷ab ab𠮷 ab") << "ab"
+                                               << "w"
+                                               << "N" << 1 << QStringLiteral("𠮷ab ab𠮷 N");
+    // A lone surrogate (half a pair) is searched past, not refused.
+    QTest::newRow("a lone surrogate")
+        << QStringLiteral("1") + QChar(0xD842) + QStringLiteral("2") << "\\d"
+        << "e"
+        << "N" << 2 << QStringLiteral("N") + QChar(0xD842) + "N";
 }
 
 void TstEditing::rules()
@@ -198,11 +221,12 @@ void TstEditing::findAndReplace_data()
                               << "";
     // Typed a character at a time: the last pattern that could be searched for keeps
     // its match.
-    QTest::newRow("a bad expression finds nothing") << lines << qint64(2) << "e"
-                                                    << "fo("
-                                                    << "" << QStringList() << qint64(4) << "fo"
-                                                    << "見つかりません"
-                                                    << "";
+    QTest::newRow("a bad expression finds nothing")
+        << lines << qint64(2) << "e"
+        << "fo"
+        << "" << QStringList{"wait", "field:("} << qint64(4) << "fo"
+        << "見つかりません"
+        << "";
     QTest::newRow("replace one, then the next is selected")
         << QStringLiteral("x x x") << qint64(0) << ""
         << "x"
@@ -302,7 +326,6 @@ void TstEditing::findAndReplace()
     } else {
         QTest::keyClicks(field, pattern);
     }
-    QCOMPARE(field->text(), pattern.startsWith("ime:") ? pattern.mid(4) : pattern);
     if (replacing)
         bar->replaceField()->setText(replacement);
 
@@ -324,12 +347,20 @@ void TstEditing::findAndReplace()
             QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
         else if (step.startsWith("type:"))
             QTest::keyClicks(editor, step.mid(5));
+        else if (step.startsWith("field:"))
+            QTest::keyClicks(field, step.mid(6));
+        else if (step == "wait")
+            QTRY_VERIFY_WITH_TIMEOUT(!bar->isSearching(), 30000);
         else if (step.startsWith("caret:"))
             box.setSelStart(step.mid(6).toLongLong());
         else if (step == "enterWasLastKey")
             w.form->state().lastkey = 13;
     }
 
+    QCOMPARE(field->text(), (pattern.startsWith("ime:") ? pattern.mid(4) : pattern) +
+                                (steps.contains("field:(") ? "(" : ""));
+    // Searches run on a worker: what was asked for is done once it comes back.
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isSearching(), 30000);
     QCOMPARE(bar->statusText(), status);
     QCOMPARE(box.selText(), selText);
     QCOMPARE(box.selStart(), selStart);
@@ -339,9 +370,10 @@ void TstEditing::findAndReplace()
     QCOMPARE(w.form->state().dirty, after.isEmpty() ? kFalse : kTrue);
     QCOMPARE(box.isModified(), !after.isEmpty());
     if (!after.isEmpty()) {
-        // However many places changed, one undo takes them all back.
-        editor->setFocus();
-        QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+        // However many places changed, one undo takes them all back, with the focus
+        // still in the bar where the replacement was asked for.
+        QVERIFY(bar->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(box.text(), beforeReplacing);
     }
     // The matches on screen are marked.
@@ -369,7 +401,7 @@ void TstEditing::escapeKeepsTheMatchAndTabReachesTheReplacement()
     QTest::keyClick(bar->findField(), Qt::Key_H, Qt::ControlModifier);
     QVERIFY(bar->replaceShown());
     QCOMPARE(bar->findField()->text(), QStringLiteral("Hello"));
-    QCOMPARE(bar->statusText(), QStringLiteral("1 / 2 件"));
+    QTRY_COMPARE_WITH_TIMEOUT(bar->statusText(), QStringLiteral("1 / 2 件"), 30000);
     // An option's Alt key leaves the keyboard in the field.
     QTest::keyClick(bar->findField(), Qt::Key_W, Qt::AltModifier);
     QVERIFY(bar->wordOption()->isChecked());
@@ -379,7 +411,7 @@ void TstEditing::escapeKeepsTheMatchAndTabReachesTheReplacement()
     // Under the text box, in the text box's place, while open.
     QVERIFY(bar->geometry().top() >= editor->geometry().bottom());
     QTest::keyClick(bar->findField(), Qt::Key_Return);
-    QCOMPARE(w.form->text1().selStart(), 20);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form->text1().selStart(), 20, 30000);
     QTest::keyClick(bar->replaceField(), Qt::Key_Escape);
     QVERIFY(!bar->isVisible());
     QCOMPARE(w.form->focusWidget(), editor);
@@ -387,8 +419,126 @@ void TstEditing::escapeKeepsTheMatchAndTabReachesTheReplacement()
     QVERIFY(editor->extraSelections().isEmpty());
     // Closed, F3 still goes on to the next match.
     QTest::keyClick(editor, Qt::Key_F3);
-    QCOMPARE(w.form->text1().selStart(), 6);
+    QTRY_COMPARE_WITH_TIMEOUT(w.form->text1().selStart(), 6, 30000);
     QVERIFY(!bar->isVisible());
+}
+
+// An expression that backtracks: the window goes on taking events while it is searched
+// for, and Esc drops the search.
+void TstEditing::backtrackingSearchLeavesTheWindowFree()
+{
+    Window w(m_dir.path());
+    QVERIFY(showActive(w));
+    // Lines of words with no ';' until the very end: the expression backtracks through
+    // every line, each time within the engine's limit.
+    QString text;
+    while (text.size() < 100 * 1024)
+        text += QStringLiteral("w0 w1 w2 w3 w4 w5 w6 w7 w8 w9\r\n");
+    text += QLatin1Char(';');
+    QPlainTextEdit *editor = w.form->text1Box().widget();
+    w.form->text1().setText(text);
+    w.form->text1().setSelStart(0);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_F, Qt::ControlModifier);
+    FindBar *bar = w.form->editing().findBar();
+    bar->regexOption()->setChecked(true);
+    QTest::keyClicks(bar->findField(), QStringLiteral("(\\w+\\s?)*;"));
+    bool ran = false;
+    QString statusThen;
+    QTimer::singleShot(0, bar, [&] {
+        ran = true;
+        statusThen = bar->statusText();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(ran, 30000);
+    QCOMPARE(statusThen, QStringLiteral("検索中…"));
+    const qint64 caret = w.form->text1().selStart();
+    QTest::keyClick(bar->findField(), Qt::Key_Escape);
+    QVERIFY(!bar->isVisible());
+    QVERIFY(!bar->isSearching());
+    QVERIFY(bar->statusText() != QStringLiteral("検索中…"));
+    // Whatever the worker still finds is dropped.
+    QVERIFY(FindBar::searchPool()->waitForDone(120000));
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(w.form->text1().selStart(), caret);
+    QVERIFY(bar->statusText() != QStringLiteral("検索中…"));
+    QVERIFY(editor->extraSelections().isEmpty());
+}
+
+void TstEditing::engineLimitIsSaidInWords()
+{
+    QString line;
+    for (int i = 0; i < 40; ++i)
+        line += QStringLiteral("word%1 ").arg(i);
+    const QString text = line + QStringLiteral("\r\n;");
+    const QString pattern = QStringLiteral("(\\w+\\s?)*;");
+    const TextSearch search(pattern, {false, false, true});
+    QCOMPARE(search.find(text).end, SearchEnd::TooComplex);
+    QCOMPARE(search.replaceAll(text, QStringLiteral("x")).text, text);
+
+    Window w(m_dir.path());
+    QVERIFY(showActive(w));
+    w.form->text1().setText(text);
+    w.form->text1().setSelStart(0);
+    w.form->text1Box().widget()->setFocus();
+    w.form->action(QStringLiteral("editReplace"))->trigger();
+    FindBar *bar = w.form->editing().findBar();
+    bar->regexOption()->setChecked(true);
+    bar->findField()->setText(pattern);
+    bar->replaceField()->setText(QStringLiteral("x"));
+    const QString limit = QStringLiteral("式が複雑すぎて検索できません");
+    QTRY_COMPARE_WITH_TIMEOUT(bar->statusText(), limit, 30000);
+    QTest::keyClick(bar->findField(), Qt::Key_Return);
+    QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isSearching(), 30000);
+    QCOMPARE(bar->statusText(), limit);
+    QCOMPARE(w.form->text1().text(), text);
+    w.form->state().dirty = kFalse;
+}
+
+// After a replacement, Ctrl+Z in the bar undoes it in the text and shows where it
+// began; once a field is edited, Ctrl+Z is the field's again.
+void TstEditing::undoAfterReplacingFromTheBar()
+{
+    Window w(m_dir.path());
+    QVERIFY(showActive(w));
+    QString text = QStringLiteral("int x = 0;\r\n");
+    for (int i = 0; i < 600; ++i)
+        text += QStringLiteral("// line\r\n");
+    text += QStringLiteral("x++;");
+    TextBox &box = w.form->text1();
+    QPlainTextEdit *editor = w.form->text1Box().widget();
+    box.setText(text);
+    box.setSelStart(0);
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_H, Qt::ControlModifier);
+    FindBar *bar = w.form->editing().findBar();
+    bar->wordOption()->setChecked(true);
+    QTest::keyClicks(bar->findField(), QStringLiteral("x"));
+    QTest::keyClick(bar->findField(), Qt::Key_Tab);
+    QTest::keyClicks(bar->replaceField(), QStringLiteral("y"));
+    QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isSearching(), 30000);
+    QCOMPARE(bar->statusText(), QStringLiteral("2 件置換しました"));
+    QCOMPARE(QApplication::focusWidget(), bar->replaceField());
+    QTest::keyClick(bar->replaceField(), Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.text(), text);
+    QCOMPARE(bar->replaceField()->text(), QStringLiteral("y"));
+    QCOMPARE(box.selStart(), 4);
+    QVERIFY(editor->viewport()->rect().contains(editor->cursorRect().center()));
+
+    // Replaced again, then the field edited: Ctrl+Z undoes the typing in the field.
+    QTest::mouseClick(bar->replaceAllButton(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!bar->isSearching(), 30000);
+    QTest::keyClicks(bar->replaceField(), QStringLiteral("z"));
+    QTest::keyClick(bar->replaceField(), Qt::Key_Z, Qt::ControlModifier);
+    QVERIFY(bar->replaceField()->text() != QStringLiteral("yz"));
+    QVERIFY(box.text().startsWith(QStringLiteral("int y = 0;")));
+    // In the text, the replacement goes back the same way.
+    editor->setFocus();
+    QTest::keyClick(editor, Qt::Key_Z, Qt::ControlModifier);
+    QCOMPARE(box.text(), text);
+    QCOMPARE(box.selStart(), 4);
+    w.form->state().dirty = kFalse;
 }
 
 void TstEditing::captionMarksEditsAndNamesNoFileAfterNew()

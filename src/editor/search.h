@@ -21,6 +21,10 @@ public:
 
     QList<TextMatch> findAll(QStringView text) const;
     qsizetype count(QStringView text) const;
+    // Every match, and with `replacement` what replaces each (for a regular expression);
+    // gives up between two match calls once `cancelled` is set.
+    FindResult find(QStringView text, const std::atomic_bool *cancelled = nullptr,
+                    const QString *replacement = nullptr) const;
 
     // What replaces `match` of `text`: the replacement as written, or for a regular
     // expression with \0 to \9 standing for its groups and \\ for a backslash.
@@ -30,7 +34,9 @@ public:
 
 private:
     template <typename Visit>
-    void forEachMatch(const QString *owner, QStringView text, Visit visit) const;
+    SearchEnd forEachMatch(QStringView text, const std::atomic_bool *cancelled, Visit visit) const;
+    QRegularExpressionMatch matchFrom(QStringView text, qsizetype from,
+                                      const std::atomic_bool *cancelled, SearchEnd &end) const;
     bool wordBoundsHold(QStringView text, qsizetype start, qsizetype end) const;
 
     QString m_pattern;
@@ -58,7 +64,14 @@ public:
                              const QString &replacement) const override;
     qsizetype next(const QList<TextMatch> &matches, qsizetype from) const override;
     qsizetype previous(const QList<TextMatch> &matches, qsizetype before) const override;
+    FindTask findTask(const QString &pattern, SearchOptions options,
+                      const QString *replacement) const override;
 };
+
+// How many steps the expression engine may take from one place in the text before it
+// gives up: enough for any expression a learner writes, few enough that no single
+// call runs for long.
+inline constexpr int kEngineMatchLimit = 100000;
 
 // Expands \0 to \9 and \\ in a regular expression's replacement from a match.
 QString expandReplacement(const QString &replacement, const QRegularExpressionMatch &match);

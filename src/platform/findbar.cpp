@@ -9,11 +9,14 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 
 namespace ruko {
@@ -21,6 +24,8 @@ namespace ruko {
 namespace {
 
 const QString kNotFound = QStringLiteral("見つかりません");
+const QString kSearching = QStringLiteral("検索中…");
+const QString kTooComplex = QStringLiteral("式が複雑すぎて検索できません");
 
 qsizetype indexOf(const QList<TextMatch> &matches, TextMatch match)
 {
@@ -38,9 +43,31 @@ QCheckBox *option(const QString &caption, const QString &name, QWidget *parent)
 
 } // namespace
 
-FindBar::FindBar(QtTextBox &box, const FindRules &rules, QWidget *parent)
-    : QWidget(parent), m_box(box), m_rules(rules), m_edit(box.widget())
+QThreadPool *FindBar::searchPool()
 {
+    // Below the window's thread, so that on a busy machine the keys come first. Never
+    // destroyed: nothing ever waits for a search that was given up.
+    static QThreadPool *const pool = [] {
+        auto *p = new QThreadPool;
+        p->setThreadPriority(QThread::IdlePriority);
+        return p;
+    }();
+    return pool;
+}
+
+// How a worker reaches the bar: cleared when the bar goes, so that a result that comes
+// later is dropped.
+struct FindBar::Link
+{
+    QMutex mutex;
+    FindBar *bar = nullptr;
+};
+
+FindBar::FindBar(QtTextBox &box, const FindRules &rules, QWidget *parent)
+    : QWidget(parent), m_box(box), m_rules(rules), m_edit(box.widget()),
+      m_link(std::make_shared<Link>())
+{
+    m_link->bar = this;
     setObjectName(QStringLiteral("findBar"));
     setAccessibleName(QStringLiteral("検索"));
     setAutoFillBackground(true);
@@ -110,15 +137,20 @@ FindBar::FindBar(QtTextBox &box, const FindRules &rules, QWidget *parent)
     for (QAbstractButton *b : actionButtons())
         b->installEventFilter(this);
     m_edit->viewport()->installEventFilter(this);
-    connect(m_find, &QLineEdit::textChanged, this, [this] {
-        m_matchesKnown = false;
-        searchFromOrigin();
-    });
+    m_edit->installEventFilter(this);
+    connect(m_find, &QLineEdit::textChanged, this, &FindBar::searchFromOrigin);
     for (QCheckBox *b : {m_case, m_word, m_regex})
-        connect(b, &QCheckBox::toggled, this, [this] {
-            m_matchesKnown = false;
-            searchFromOrigin();
-        });
+        connect(b, &QCheckBox::toggled, this, &FindBar::searchFromOrigin);
+    // The user's own edit of a field: Ctrl+Z there is for the field again.
+    for (QLineEdit *field : {m_find, m_replace})
+        connect(field, &QLineEdit::textEdited, this, [this] { m_barTakesUndo = false; });
+    connect(m_replace, &QLineEdit::textChanged, this, [this] {
+        m_replacementsKnown = false;
+        if (m_running && m_runningForReplace) {
+            cancelSearch();
+            runPending();
+        }
+    });
     connect(m_replaceOne, &QPushButton::clicked, this, &FindBar::replaceOne);
     connect(m_replaceAll, &QPushButton::clicked, this, &FindBar::replaceAll);
     connect(m_edit->verticalScrollBar(), &QScrollBar::valueChanged, this, &FindBar::markVisible);
@@ -126,16 +158,26 @@ FindBar::FindBar(QtTextBox &box, const FindRules &rules, QWidget *parent)
             [this](int, int removed, int added) {
                 if (removed == 0 && added == 0)
                     return;
+                m_textKnown = false;
+                m_text.clear();
                 forgetMatches();
                 if (!m_ownEdit && isVisible())
                     m_recount.start();
+                else if (!m_ownEdit)
+                    runPending();
             });
     m_recount.setSingleShot(true);
     m_recount.setInterval(200);
-    connect(&m_recount, &QTimer::timeout, this, [this] {
-        showCount();
-        markVisible();
-    });
+    connect(&m_recount, &QTimer::timeout, this, [this] { request(Step::Count); });
+}
+
+FindBar::~FindBar()
+{
+    {
+        QMutexLocker lock(&m_link->mutex);
+        m_link->bar = nullptr;
+    }
+    cancelSearch();
 }
 
 QList<QAbstractButton *> FindBar::actionButtons() const
@@ -165,10 +207,21 @@ SearchOptions FindBar::options() const
 
 bool FindBar::patternValid() const
 {
-    return m_rules.isValid(m_find->text(), options());
+    // Asked at every step: compiled once for each pattern and options.
+    const SearchOptions o = options();
+    if (m_validPattern != m_find->text() || m_validOptions.caseSensitive != o.caseSensitive ||
+        m_validOptions.wholeWord != o.wholeWord || m_validOptions.regex != o.regex ||
+        !m_validKnown) {
+        m_validPattern = m_find->text();
+        m_validOptions = o;
+        m_valid = m_rules.isValid(m_validPattern, o);
+        m_validKnown = true;
+    }
+    return m_valid;
 }
 
-const QString &FindBar::text()
+// The text the worker searches. One place, so that a cheaper snapshot can take over.
+const QString &FindBar::snapshotText()
 {
     if (!m_textKnown) {
         m_text = m_edit->document()->toRawText();
@@ -178,20 +231,150 @@ const QString &FindBar::text()
     return m_text;
 }
 
-const QList<TextMatch> &FindBar::matches()
-{
-    if (!m_matchesKnown) {
-        m_matches = m_rules.findAll(text(), m_find->text(), options());
-        m_matchesKnown = true;
-    }
-    return m_matches;
-}
-
+// The text, the pattern or an option changed: what was found no longer holds.
 void FindBar::forgetMatches()
 {
-    m_textKnown = false;
+    ++m_generation;
+    cancelSearch();
     m_matchesKnown = false;
-    m_text.clear();
+    m_matches.clear();
+    m_replacementsKnown = false;
+    m_replacements = FindResult();
+    m_tooComplex = false;
+}
+
+void FindBar::cancelSearch()
+{
+    if (m_cancel)
+        m_cancel->store(true);
+    m_cancel.reset();
+    m_running = false;
+}
+
+void FindBar::startSearch(bool forReplace)
+{
+    if (m_running && m_runningGeneration == m_generation && m_runningForReplace == forReplace)
+        return;
+    cancelSearch();
+    const QString replacement = m_replace->text();
+    FindTask task =
+        m_rules.findTask(m_find->text(), options(), forReplace ? &replacement : nullptr);
+    auto cancel = std::make_shared<std::atomic_bool>(false);
+    m_cancel = cancel;
+    m_running = true;
+    m_runningForReplace = forReplace;
+    m_runningGeneration = m_generation;
+    m_status->setText(kSearching);
+    // The window never waits for the worker: a cancelled search runs on to its next
+    // match call, and its result is dropped.
+    searchPool()->start([task = std::move(task), text = snapshotText(), cancel, link = m_link,
+                         generation = m_generation, forReplace] {
+        const FindResult result = task(text, *cancel);
+        QMutexLocker lock(&link->mutex);
+        if (!link->bar || cancel->load())
+            return;
+        QMetaObject::invokeMethod(
+            link->bar,
+            [bar = link->bar, generation, forReplace, result] {
+                bar->searchDone(generation, forReplace, result);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void FindBar::searchDone(quint64 generation, bool forReplace, const FindResult &result)
+{
+    if (!m_running || generation != m_generation || m_runningGeneration != generation ||
+        m_runningForReplace != forReplace)
+        return;
+    m_running = false;
+    m_cancel.reset();
+    if (result.end == SearchEnd::TooComplex) {
+        m_tooComplex = true;
+        m_pending.clear();
+        m_status->setText(kTooComplex);
+        markVisible();
+        return;
+    }
+    if (result.end != SearchEnd::Done)
+        return;
+    if (forReplace) {
+        m_replacements = result;
+        m_replacementsKnown = true;
+    } else {
+        m_matches = result.matches;
+        m_matchesKnown = true;
+    }
+    runPending();
+}
+
+void FindBar::request(Step step, qsizetype at)
+{
+    // Searching again from the origin, or counting, once is enough.
+    const QTextCursor c = m_edit->textCursor();
+    if (!((step == Step::FromOrigin || step == Step::Count) && !m_pending.isEmpty() &&
+          m_pending.last().step == step))
+        m_pending.append({step, at, c.anchor(), c.position()});
+    runPending();
+}
+
+void FindBar::runPending()
+{
+    while (!m_pending.isEmpty()) {
+        if (!patternValid()) {
+            m_pending.clear();
+            m_status->setText(m_find->text().isEmpty() ? QString() : kNotFound);
+            markVisible();
+            return;
+        }
+        if (m_tooComplex) {
+            m_pending.clear();
+            m_status->setText(kTooComplex);
+            return;
+        }
+        const Pending p = m_pending.first();
+        const bool forReplace = p.step == Step::ReplaceAll && options().regex;
+        if (!(forReplace ? m_replacementsKnown : m_matchesKnown)) {
+            startSearch(forReplace);
+            return;
+        }
+        m_pending.removeFirst();
+        run(p);
+    }
+}
+
+void FindBar::run(const Pending &p)
+{
+    switch (p.step) {
+    case Step::FromOrigin:
+        if (m_edit->textCursor().anchor() == p.anchor &&
+            m_edit->textCursor().position() == p.position) {
+            goFromOrigin();
+        } else {
+            showCount();
+            markVisible();
+        }
+        break;
+    case Step::Next:
+        goNext();
+        break;
+    case Step::Previous:
+        goPrevious();
+        break;
+    case Step::ReplaceOne:
+        replaceSelected();
+        break;
+    case Step::NextAfter:
+        goNextAfter(p.at);
+        break;
+    case Step::ReplaceAll:
+        replaceEverything();
+        break;
+    case Step::Count:
+        showCount();
+        markVisible();
+        break;
+    }
 }
 
 void FindBar::openFind()
@@ -220,21 +403,25 @@ void FindBar::closeBar()
 {
     hide();
     m_recount.stop();
+    cancelSearch();
+    m_pending.clear();
+    if (m_status->text() == kSearching)
+        m_status->clear();
     m_edit->setExtraSelections({});
-    forgetMatches();
     m_edit->setFocus(Qt::OtherFocusReason);
 }
 
 void FindBar::searchFromOrigin()
 {
+    forgetMatches();
     if (!isVisible())
         return;
-    if (!patternValid()) {
-        m_status->setText(m_find->text().isEmpty() ? QString() : kNotFound);
-        markVisible();
-        return;
-    }
-    const qsizetype index = m_rules.next(matches(), m_origin);
+    request(Step::FromOrigin);
+}
+
+void FindBar::goFromOrigin()
+{
+    const qsizetype index = m_rules.next(m_matches, m_origin);
     if (index < 0) {
         QTextCursor c = m_edit->textCursor();
         c.setPosition(qMin(m_origin, m_edit->document()->characterCount() - 1));
@@ -252,9 +439,14 @@ void FindBar::findNext()
         openFind();
         return;
     }
+    request(Step::Next);
+}
+
+void FindBar::goNext()
+{
     const QTextCursor c = m_edit->textCursor();
     const qsizetype index =
-        m_rules.next(matches(), c.hasSelection() ? c.selectionStart() + 1 : c.position());
+        m_rules.next(m_matches, c.hasSelection() ? c.selectionStart() + 1 : c.position());
     if (index < 0) {
         m_status->setText(kNotFound);
         return;
@@ -269,7 +461,12 @@ void FindBar::findPrevious()
         openFind();
         return;
     }
-    const qsizetype index = m_rules.previous(matches(), m_edit->textCursor().selectionStart());
+    request(Step::Previous);
+}
+
+void FindBar::goPrevious()
+{
+    const qsizetype index = m_rules.previous(m_matches, m_edit->textCursor().selectionStart());
     if (index < 0) {
         m_status->setText(kNotFound);
         return;
@@ -296,55 +493,44 @@ void FindBar::showCount()
         m_status->setText(m_find->text().isEmpty() ? QString() : kNotFound);
         return;
     }
-    const QList<TextMatch> &all = matches();
-    if (all.isEmpty()) {
+    if (m_tooComplex) {
+        m_status->setText(kTooComplex);
+        return;
+    }
+    if (m_matches.isEmpty()) {
         m_status->setText(kNotFound);
         return;
     }
     const QTextCursor c = m_edit->textCursor();
-    const qsizetype at = indexOf(all, {c.selectionStart(), c.selectionEnd() - c.selectionStart()});
-    m_status->setText(at < 0 ? QStringLiteral("%1 件").arg(all.size())
-                             : QStringLiteral("%1 / %2 件").arg(at + 1).arg(all.size()));
+    const qsizetype at =
+        indexOf(m_matches, {c.selectionStart(), c.selectionEnd() - c.selectionStart()});
+    m_status->setText(at < 0 ? QStringLiteral("%1 件").arg(m_matches.size())
+                             : QStringLiteral("%1 / %2 件").arg(at + 1).arg(m_matches.size()));
 }
 
+// The matches on screen, from the matches known; until a search after a change has
+// come back, the marks already shown move with the text.
 void FindBar::markVisible()
 {
+    if (isVisible() && patternValid() && !m_tooComplex && !m_matchesKnown)
+        return;
     QList<QTextEdit::ExtraSelection> marks;
-    if (isVisible() && patternValid()) {
+    if (isVisible() && patternValid() && !m_tooComplex) {
         const QTextBlock top = m_edit->cursorForPosition(QPoint(0, 0)).block();
         const QTextBlock bottom =
             m_edit->cursorForPosition(QPoint(0, m_edit->viewport()->height())).block();
         const qsizetype from = top.position();
-        // The lines on screen are searched alone unless every match is known already:
-        // after a change, marking costs what the screen holds, not the whole text.
-        QList<TextMatch> shown;
-        if (m_matchesKnown) {
-            const qsizetype to = bottom.position() + bottom.length();
-            for (qsizetype i = m_rules.next(m_matches, from);
-                 i >= 0 && i < m_matches.size() && m_matches.at(i).start >= from &&
-                 m_matches.at(i).start < to;
-                 ++i)
-                shown.append(m_matches.at(i));
-        } else {
-            QString lines;
-            for (QTextBlock b = top; b.isValid(); b = b.next()) {
-                lines += b.text();
-                lines += QLatin1Char('\n');
-                if (b == bottom)
-                    break;
-            }
-            shown = m_rules.findAll(lines, m_find->text(), options());
-            for (TextMatch &m : shown)
-                m.start += from;
-        }
+        const qsizetype to = bottom.position() + bottom.length();
         QTextCharFormat format;
         format.setBackground(QColor(0xFF, 0xE0, 0x66));
         format.setForeground(Qt::black);
         // A line can be long: no more marks than a screen can show.
         constexpr int kMostMarks = 4000;
-        for (const TextMatch &m : std::as_const(shown)) {
-            if (marks.size() == kMostMarks)
-                break;
+        for (qsizetype i = m_rules.next(m_matches, from);
+             i >= 0 && i < m_matches.size() && m_matches.at(i).start >= from &&
+             m_matches.at(i).start < to && marks.size() < kMostMarks;
+             ++i) {
+            const TextMatch &m = m_matches.at(i);
             QTextEdit::ExtraSelection mark;
             mark.cursor = QTextCursor(m_edit->document());
             mark.cursor.setPosition(int(m.start));
@@ -361,30 +547,58 @@ void FindBar::editText(const std::function<void()> &edit)
     m_ownEdit = true;
     m_box.replaceEdit(edit);
     m_ownEdit = false;
-    forgetMatches();
+    m_undoSteps = m_edit->document()->availableUndoSteps();
+    m_barTakesUndo = true;
+}
+
+bool FindBar::replacementOnTop() const
+{
+    return m_undoSteps >= 0 && m_edit->document()->availableUndoSteps() == m_undoSteps;
+}
+
+void FindBar::undoReplacement()
+{
+    m_edit->undo();
+    // The widget leaves the caret where the last of the replaced places was undone.
+    QTextCursor c = m_edit->textCursor();
+    c.setPosition(qMin(m_replacedAt, m_edit->document()->characterCount() - 1));
+    m_edit->setTextCursor(c);
+    m_edit->ensureCursorVisible();
+    m_undoSteps = -1;
+    m_barTakesUndo = false;
 }
 
 void FindBar::replaceOne()
 {
     if (!patternValid())
         return;
+    request(Step::ReplaceOne);
+}
+
+void FindBar::replaceSelected()
+{
     QTextCursor c = m_edit->textCursor();
     const TextMatch selected{c.selectionStart(), c.selectionEnd() - c.selectionStart()};
-    const qsizetype at = indexOf(matches(), selected);
-    if (at < 0) {
+    if (indexOf(m_matches, selected) < 0) {
         // Nothing found is selected yet: show the next match first.
-        findNext();
+        goNext();
         return;
     }
-    const QString replacement =
-        m_rules.replacementFor(text(), selected, m_find->text(), options(), m_replace->text());
+    const QString replacement = m_rules.replacementFor(snapshotText(), selected, m_find->text(),
+                                                       options(), m_replace->text());
+    m_replacedAt = int(selected.start);
     editText([&] {
         c.beginEditBlock();
         c.insertText(replacement);
         c.endEditBlock();
         m_edit->setTextCursor(c);
     });
-    const qsizetype next = m_rules.next(matches(), c.position());
+    m_pending.prepend({Step::NextAfter, c.position()});
+}
+
+void FindBar::goNextAfter(qsizetype at)
+{
+    const qsizetype next = m_rules.next(m_matches, at);
     if (next < 0) {
         m_status->setText(kNotFound);
         markVisible();
@@ -392,6 +606,13 @@ void FindBar::replaceOne()
     }
     goTo(next);
     m_origin = int(m_matches.at(next).start);
+}
+
+void FindBar::replaceAll()
+{
+    if (!patternValid())
+        return;
+    request(Step::ReplaceAll);
 }
 
 namespace {
@@ -413,46 +634,43 @@ qsizetype caretAfter(const ReplaceResult &r, qsizetype caret)
 
 } // namespace
 
-void FindBar::replaceAll()
+void FindBar::replaceEverything()
 {
-    if (!patternValid())
-        return;
-    const QString &original = text();
+    const QString &original = snapshotText();
     // A plain pattern has one replacement for every match: the matches already counted
-    // are enough, with no search again and no copy of the whole replaced text.
+    // are enough. A regular expression's replacements came with its matches.
     const bool plain = !options().regex;
     const QString replacement = m_replace->text();
     ReplaceResult r;
-    if (plain) {
-        r.matches = matches();
-        qsizetype shift = 0;
-        r.replaced.reserve(r.matches.size());
-        for (const TextMatch &m : std::as_const(r.matches)) {
-            r.replaced.append({m.start + shift, replacement.size()});
-            shift += replacement.size() - m.length;
-        }
-    } else {
-        r = m_rules.replaceAll(original, m_find->text(), options(), replacement);
-    }
+    r.matches = plain ? m_matches : m_replacements.matches;
+    const auto replacementAt = [&](qsizetype i) -> const QString & {
+        return plain ? replacement : m_replacements.replacements.at(i);
+    };
     if (r.matches.isEmpty()) {
         m_status->setText(kNotFound);
         return;
     }
+    qsizetype shift = 0;
+    r.replaced.reserve(r.matches.size());
+    for (qsizetype i = 0; i < r.matches.size(); ++i) {
+        const TextMatch &m = r.matches.at(i);
+        const qsizetype length = replacementAt(i).size();
+        r.replaced.append({m.start + shift, length});
+        shift += length - m.length;
+    }
     // What replaces the original from match `first` to the end of match `last`.
     const auto replacedSpan = [&](qsizetype first, qsizetype last) {
-        if (!plain) {
-            const TextMatch from = r.replaced.at(first), to = r.replaced.at(last);
-            return r.text.mid(from.start, to.end() - from.start);
-        }
-        QString span = replacement;
+        QString span = replacementAt(first);
         for (qsizetype i = first + 1; i <= last; ++i) {
             const qsizetype gap = r.matches.at(i - 1).end();
             span += QStringView(original).mid(gap, r.matches.at(i).start - gap);
-            span += replacement;
+            span += replacementAt(i);
         }
         return span;
     };
     const int caret = m_edit->textCursor().selectionStart();
+    const qsizetype count = r.matches.size();
+    m_replacedAt = int(r.matches.first().start);
     editText([&] {
         // One edit block: one step for undo, and one change for the box. Each line's
         // matches are replaced in one piece, from the end backwards so that positions
@@ -481,8 +699,9 @@ void FindBar::replaceAll()
         c.setPosition(int(caretAfter(r, caret)));
         m_edit->setTextCursor(c);
     });
-    m_status->setText(QStringLiteral("%1 件置換しました").arg(r.matches.size()));
-    markVisible();
+    m_status->setText(QStringLiteral("%1 件置換しました").arg(count));
+    // The marks stood on what was replaced.
+    m_edit->setExtraSelections({});
 }
 
 bool FindBar::eventFilter(QObject *watched, QEvent *event)
@@ -491,6 +710,25 @@ bool FindBar::eventFilter(QObject *watched, QEvent *event)
         if (event->type() == QEvent::Resize && isVisible())
             markVisible();
         return false;
+    }
+    const bool undoKey =
+        (event->type() == QEvent::KeyPress || event->type() == QEvent::ShortcutOverride) &&
+        static_cast<QKeyEvent *>(event)->matches(QKeySequence::Undo);
+    if (watched == m_edit) {
+        // Ctrl+Z in the text: the replacement goes back as the bar's own undo would.
+        if (undoKey && event->type() == QEvent::KeyPress && replacementOnTop()) {
+            undoReplacement();
+            return true;
+        }
+        return false;
+    }
+    if (undoKey && m_barTakesUndo && replacementOnTop()) {
+        // Taken from the field's own undo and from the menu's shortcut alike.
+        if (event->type() == QEvent::ShortcutOverride)
+            event->accept();
+        else
+            undoReplacement();
+        return true;
     }
     if (event->type() == QEvent::Shortcut) {
         // An option's or a button's Alt key acts without taking the keyboard from

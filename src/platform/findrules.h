@@ -2,7 +2,10 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QStringView>
+#include <atomic>
+#include <functional>
 
 namespace ruko {
 
@@ -28,6 +31,25 @@ struct ReplaceResult
     QList<TextMatch> replaced; // where each replacement stands in the new text
 };
 
+// How a search over a whole text ended.
+enum class SearchEnd {
+    Done,
+    Cancelled,  // given up between two match calls, on request
+    TooComplex, // the expression engine stopped on its own limit
+};
+
+struct FindResult
+{
+    QList<TextMatch> matches;
+    // For a replacement by a regular expression: what replaces each match.
+    QStringList replacements;
+    SearchEnd end = SearchEnd::Done;
+};
+
+// A search that holds all it needs, to run on any thread over a text; it gives up
+// between two match calls once `cancelled` is set.
+using FindTask = std::function<FindResult(QStringView text, const std::atomic_bool &cancelled)>;
+
 // The search and replace rules the find bar shows on the text box.
 class FindRules
 {
@@ -43,6 +65,9 @@ public:
                                    SearchOptions options, const QString &replacement) const = 0;
     virtual ReplaceResult replaceAll(const QString &text, const QString &pattern,
                                      SearchOptions options, const QString &replacement) const = 0;
+    // Every match as a task; with `replacement`, also what replaces each match.
+    virtual FindTask findTask(const QString &pattern, SearchOptions options,
+                              const QString *replacement = nullptr) const = 0;
     // Which match a search forward from `from`, or backward from before `before`,
     // reaches; -1 for none.
     virtual qsizetype next(const QList<TextMatch> &matches, qsizetype from) const = 0;
