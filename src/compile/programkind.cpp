@@ -417,6 +417,13 @@ ProgramKind programKind(QStringView source, QStringView fileClass, int jdkReleas
     return Outline(source).read(fileClass, jdkRelease);
 }
 
+bool needsJdkWithSimpleMains(QStringView source, QStringView fileClass, int jdkRelease)
+{
+    return jdkRelease < kFirstJdkWithSimpleMains &&
+           programKind(source, fileClass, kFirstJdkWithSimpleMains).program &&
+           !programKind(source, fileClass, jdkRelease).program;
+}
+
 bool extendsAppletThroughFolder(const ProgramKind &kind, const SourceOf &sourceOf)
 {
     QStringList pending = kind.bases;
