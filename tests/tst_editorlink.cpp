@@ -8,6 +8,7 @@
 #include "platform/editorlinkserver.h"
 #include "platform/programstarter.h"
 #include "platform/qttextbox.h"
+#include "platform/sessionend.h"
 
 #include <QAction>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -51,6 +53,16 @@ bool processGone(qint64 pid)
     return line.mid(line.lastIndexOf(')') + 2, 1) == "Z";
 }
 
+// Whether a process is stopped (SIGSTOP).
+bool processStopped(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    return line.mid(line.lastIndexOf(')') + 2, 1) == "T";
+}
+
 // A socket file without a server, as a killed editor leaves it.
 bool makeStaleSocket(const QString &path)
 {
@@ -77,6 +89,7 @@ class TstEditorLink : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void readConsoleMessage_data();
     void readConsoleMessage();
     void readEditorMessage();
@@ -99,6 +112,12 @@ private slots:
 private:
     QTemporaryDir m_dir;
 };
+
+void TstEditorLink::initTestCase()
+{
+    // Run under nohup, the test would hear no SIGHUP of its own.
+    ::signal(SIGHUP, SIG_DFL);
+}
 
 void TstEditorLink::readConsoleMessage_data()
 {
@@ -509,10 +528,16 @@ void TstEditorLink::closingTheEditorEndsWhatItStarted_data()
     QTest::addColumn<bool>("firstConnects");
     QTest::addColumn<bool>("stubborn"); // the console and its program ignore SIGTERM
     QTest::addColumn<bool>("cancelled");
-    QTest::newRow("the second has not connected yet") << true << false << false;
-    QTest::newRow("neither has connected") << false << false << false;
-    QTest::newRow("programs that ignore SIGTERM") << true << true << false;
-    QTest::newRow("キャンセル: everything runs on") << true << false << true;
+    QTest::addColumn<bool>("stopped"); // both consoles are stopped (SIGSTOP)
+    QTest::addColumn<int>("signal");   // the editor ends by it; 0: closed
+    QTest::newRow("the second has not connected yet") << true << false << false << false << 0;
+    QTest::newRow("neither has connected") << false << false << false << false << 0;
+    QTest::newRow("programs that ignore SIGTERM") << true << true << false << false << 0;
+    QTest::newRow("キャンセル: everything runs on") << true << false << true << false << 0;
+    QTest::newRow("consoles stopped with SIGSTOP") << true << false << false << true << 0;
+    QTest::newRow("SIGTERM: no question") << true << false << false << false << int(SIGTERM);
+    QTest::newRow("SIGHUP: no question") << false << false << false << false << int(SIGHUP);
+    QTest::newRow("SIGTERM, consoles stopped") << true << true << false << true << int(SIGTERM);
 }
 
 void TstEditorLink::closingTheEditorEndsWhatItStarted()
@@ -520,14 +545,20 @@ void TstEditorLink::closingTheEditorEndsWhatItStarted()
     QFETCH(bool, firstConnects);
     QFETCH(bool, stubborn);
     QFETCH(bool, cancelled);
+    QFETCH(bool, stopped);
+    QFETCH(int, signal);
     QTemporaryDir dir;
     const QString folder = dir.filePath(QStringLiteral("src"));
     QVERIFY(QDir().mkpath(folder));
-    // A console that starts a long program, as the viewer's java, and names both.
+    // A console that starts a long program, as the viewer's java, and names both. As
+    // the real console does, it gives the program a process group of its own
+    // (bash's job control), which the console's group does not reach, and ends that
+    // group at SIGTERM, unless it is deaf to it.
     const QString console = dir.filePath(QStringLiteral("console"));
-    writeBytes(console, QByteArray("#!/bin/sh\n") + (stubborn ? "trap '' TERM\n" : "") +
+    writeBytes(console, QByteArray("#!/bin/bash\nset -m\n") +
+                            (stubborn ? "trap '' TERM\n" : "trap 'kill -KILL -$!; exit' TERM\n") +
                             "sleep 600 &\n"
-                            "echo $$ $! > pids-$$.tmp && mv pids-$$.tmp pids-$$\n"
+                            "echo $$ $! > part-$$ && mv part-$$ pids-$$\n"
                             "wait\n");
     QVERIFY(QFile::setPermissions(console, QFile::ReadOwner | QFile::ExeOwner));
 
@@ -571,6 +602,14 @@ void TstEditorLink::closingTheEditorEndsWhatItStarted()
     QCOMPARE(pids.size(), 4);
     for (const qint64 pid : pids)
         QVERIFY(pid > 0 && !processGone(pid));
+    for (qsizetype i = 1; i < pids.size(); i += 2)
+        QVERIFY2(::getpgid(pid_t(pids[i])) != ::getpgid(pid_t(pids[i - 1])), "one group");
+    if (stopped) {
+        for (qsizetype i = 0; i < pids.size(); i += 2) {
+            QCOMPARE(::kill(pid_t(pids[i]), SIGSTOP), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(processStopped(pids[i]), 30000);
+        }
+    }
 
     if (cancelled) {
         QTest::keyClick(form->text1Box().widget(), Qt::Key_A);
@@ -578,6 +617,22 @@ void TstEditorLink::closingTheEditorEndsWhatItStarted()
         QVERIFY(!form->close());
         for (const qint64 pid : pids)
             QVERIFY2(!processGone(pid), qPrintable(QString::number(pid)));
+        st.dirty = 0;
+    }
+    if (signal) {
+        // Ended by the system: edited or not, nothing is asked.
+        QTest::keyClick(form->text1Box().widget(), Qt::Key_A);
+        bool ended = false;
+        watchSessionEnd([&] {
+            form->endSession();
+            ended = true;
+        });
+        ::raise(signal);
+        QTRY_VERIFY_WITH_TIMEOUT(ended, 30000);
+        watchSessionEnd([] {});
+        QVERIFY(msg.shown.isEmpty());
+        for (const qint64 pid : pids)
+            QTRY_VERIFY2_WITH_TIMEOUT(processGone(pid), qPrintable(QString::number(pid)), 30000);
         st.dirty = 0;
     }
     QVERIFY(form->close());

@@ -31,6 +31,7 @@ namespace {
 
 const QString kProgramLine = QString::fromLatin1(consolevariables::kProgramLine);
 const QString kCompileOnly = QString::fromLatin1(consolevariables::kCompileOnly);
+const QString kNeedsNewerJdk = QString::fromLatin1(consolevariables::kNeedsNewerJdk);
 
 QByteArray releaseOf(int major)
 {
@@ -58,6 +59,8 @@ private slots:
     void inheritedMain();
     void inheritedMainRunsTheClass();
     void theCompilingJdksJava();
+    void quoteInTheJdksPathIsRefused_data();
+    void quoteInTheJdksPathIsRefused();
     void javacLineOfJdk8_data();
     void javacLineOfJdk8();
     void programsDoNotWaitForTheAppletApi_data();
@@ -265,19 +268,20 @@ void TstPrograms::compileTellsTheConsole_data()
     QTest::addColumn<bool>("page");
     QTest::addColumn<QString>("programLine"); // the console's variables, "<none>" when absent
     QTest::addColumn<QString>("compileOnly");
+    QTest::addColumn<bool>("newerJdk"); // the console hears that javac is older than the source
     const QByteArray compact = "void main() {\r\n\tIO.println(\"こんにちは\");\r\n}\r\n";
     QTest::newRow("compact program on JDK 25")
         << 25 << "Hello.java" << compact << "\"%1/bin/java\" Hello" << false << "5"
-        << "<none>";
+        << "<none>" << false;
     QTest::newRow("void main() of another class on JDK 25")
         << 25 << "Hello.java" << QByteArray("class Greet {\r\n\tvoid main() {}\r\n}\r\n")
         << "\"%1/bin/java\" Greet" << false << "5"
-        << "<none>";
+        << "<none>" << false;
     QTest::newRow("classic program on JDK 17")
         << 17 << "Main.java"
         << QByteArray("public class Main {\r\n\tpublic static void main(String[] a) {}\r\n}\r\n")
         << "\"%1/bin/java\" Main" << false << "5"
-        << "<none>";
+        << "<none>" << false;
     QTest::newRow("a packaged program: no line runs it")
         << 17 << "Main.java"
         << QByteArray("package p;\r\npublic class Main {\r\n\tpublic static void main(String[] "
@@ -285,19 +289,27 @@ void TstPrograms::compileTellsTheConsole_data()
         << "echo package の行があるプログラムは実行できません。"
            "package の行を消してから、もう一度コンパイルしてください。"
         << false << "<none>"
-        << "<none>";
+        << "<none>" << false;
     QTest::newRow("an applet") << 25 << "Hello.java"
                                << QByteArray("public class Hello extends Applet {}\r\n")
                                << "/v/appletviewer Hello.html" << true << "<none>"
-                               << "<none>";
+                               << "<none>" << false;
     QTest::newRow("a class for others: compiled only")
         << 17 << "Person.java" << QByteArray("public class Person {\r\n\tString name;\r\n}\r\n")
         << "" << false << "<none>"
-        << "Person";
+        << "Person" << false;
     QTest::newRow("void main() on JDK 17: compiled only, javac says why")
         << 17 << "Hello.java" << QByteArray("class Hello {\r\n\tvoid main() {}\r\n}\r\n") << ""
         << false << "<none>"
-        << "Hello";
+        << "Hello" << true;
+    QTest::newRow("compact program on JDK 21: javac says why, and the console which JDK")
+        << 21 << "Hello.java" << compact << "" << false << "<none>"
+        << "Hello" << true;
+    QTest::newRow("a static main without parameters on a JDK not known")
+        << 0 << "Hello.java"
+        << QByteArray("public class Hello {\r\n\tstatic void main() {}\r\n}\r\n") << "" << false
+        << "<none>"
+        << "Hello" << true;
 }
 
 void TstPrograms::compileTellsTheConsole()
@@ -309,9 +321,10 @@ void TstPrograms::compileTellsTheConsole()
     QFETCH(bool, page);
     QFETCH(QString, programLine);
     QFETCH(QString, compileOnly);
+    QFETCH(bool, newerJdk);
     QTemporaryDir dir;
-    const QString home =
-        makeJdk(QFileInfo(dir.path()).canonicalFilePath() + "/jdk", releaseOf(release));
+    const QString home = makeJdk(QFileInfo(dir.path()).canonicalFilePath() + "/jdk",
+                                 release ? releaseOf(release) : QByteArray());
     const QString src = dir.filePath("src");
     QVERIFY(QDir().mkpath(src));
     Editor e(dir.filePath("ruko"));
@@ -329,6 +342,7 @@ void TstPrograms::compileTellsTheConsole()
     const QProcessEnvironment &environment = e.starter.calls[0].environment;
     QCOMPARE(environment.value(kProgramLine, "<none>"), programLine);
     QCOMPARE(environment.value(kCompileOnly, "<none>"), compileOnly);
+    QCOMPARE(environment.contains(kNeedsNewerJdk), newerJdk);
 
     // Run: the program's line alone is the first line; an applet's viewer tells nothing.
     if (line5.isEmpty())
@@ -339,6 +353,7 @@ void TstPrograms::compileTellsTheConsole()
     const QProcessEnvironment &again = e.starter.calls[1].environment;
     QCOMPARE(again.value(kProgramLine, "<none>"), programLine == "5" ? "1" : "<none>");
     QCOMPARE(again.value(kCompileOnly, "<none>"), QStringLiteral("<none>"));
+    QVERIFY(!again.contains(kNeedsNewerJdk));
 }
 
 // After a compile that only compiled, Run starts nothing and says why; a later
@@ -514,6 +529,47 @@ void TstPrograms::inheritedMainRunsTheClass()
     QCOMPARE(e.scriptLines().value(4), "\"" + home + "/bin/java\" Hello");
     QCOMPARE(e.starter.calls.size(), 1);
     QCOMPARE(e.starter.calls[0].environment.value(kProgramLine), QStringLiteral("5"));
+}
+
+void TstPrograms::quoteInTheJdksPathIsRefused_data()
+{
+    QTest::addColumn<bool>("linked"); // the javac folder is a link into the JDK's bin
+    QTest::addColumn<QByteArray>("source");
+    const QByteArray program = "public class Hello {\r\n\tpublic static void main(String[] a) "
+                               "{}\r\n}\r\n";
+    QTest::newRow("an applet") << false << QByteArray("public class Hello extends Applet {}\r\n");
+    QTest::newRow("a program") << false << program;
+    QTest::newRow("a program, through a link") << true << program;
+}
+
+// A double quote in the JDK's path would break the quoted java line: nothing is
+// written or started, and the message names the path.
+void TstPrograms::quoteInTheJdksPathIsRefused()
+{
+    QFETCH(bool, linked);
+    QFETCH(QByteArray, source);
+    QTemporaryDir dir;
+    const QString root = QFileInfo(dir.path()).canonicalFilePath();
+    const QString home = makeJdk(root + "/jdk\"25", releaseOf(25));
+    QString jdir = home + "/bin";
+    if (linked) {
+        jdir = root + "/tools";
+        QVERIFY(QDir().mkpath(jdir));
+        QVERIFY(QFile::link(home + "/bin/javac", jdir + "/javac"));
+    }
+    const QString src = dir.filePath("src");
+    QVERIFY(QDir().mkpath(src));
+    Editor e(dir.filePath("ruko"));
+    e.setTools(jdir, "/v");
+    e.open(src + "/Hello.java", source);
+    e.compile();
+    QCOMPARE(e.msg.shown.size(), 1);
+    const QString named = linked ? home + "/bin/java" : jdir;
+    QVERIFY2(e.msg.shown[0].text.endsWith(u'\n' + named), qPrintable(e.msg.shown[0].text));
+    QVERIFY(!QFile::exists(e.script()));
+    QCOMPARE(QDir(src).entryList(QDir::Files), QStringList{"Hello.java"});
+    QVERIFY(e.starter.calls.isEmpty());
+    QCOMPARE(e.st().cmpd, quint8(0));
 }
 
 // A javac folder whose java belongs to another JDK (a link to the real javac): the

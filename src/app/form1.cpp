@@ -192,6 +192,9 @@ void Form1::createJavaBuild()
 void Form1::endSession()
 {
     m_keeper->endSession();
+    // Then, as a close does, the consoles and what runs in them.
+    m_build->cancelWaitingStart();
+    m_link->closeConsoles(*m_starter);
 }
 
 void Form1::compile()

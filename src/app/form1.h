@@ -87,7 +87,7 @@ public:
 
     QString settingsFolder() const { return m_settingsDir; }
     // This editor's recovery file, and the end of a session (a logout): the file is
-    // written at once and kept for the next start.
+    // written at once and kept for the next start, and the consoles close.
     RecoveryKeeper &recoveryKeeper() { return *m_keeper; }
     void endSession();
     // The values st.dat would receive now.

@@ -65,16 +65,19 @@ std::optional<QString> readSource(const QString &path)
 
 // What the saved source is: javac compiles the file, so the file decides. One that
 // cannot be read is an applet, as every source was. The folder's other sources tell
-// an applet or a main that a class inherits.
+// an applet or a main that a class inherits. `newerForms` tells whether it needs a
+// newer javac.
 ProgramKind savedSourceKind(const QString &fpath, const QString &sdir, const QString &sname,
-                            int jdkRelease)
+                            int jdkRelease, bool *newerForms)
 {
     const std::optional<QString> text = readSource(fpath);
+    *newerForms = false;
     if (!text) {
         ProgramKind unread;
         unread.applet = true;
         return unread;
     }
+    *newerForms = needsJdkWithSimpleMains(*text, fileClass(sname), jdkRelease);
     return programKindInFolder(*text, fileClass(sname), jdkRelease, [&](const QString &name) {
         return readSource(sdir + QLatin1Char('/') + name + QStringLiteral(".java"));
     });
@@ -254,14 +257,20 @@ void JavaBuild::compile()
     const SplitPath split = *splitAtLastSeparator(fpath, m_style.separator);
     const QString home = jdkHome(m_state.jdir);
     const int release = jdkRelease(home);
-    const ProgramKind kind =
-        savedSourceKind(fpath, QFileInfo(m_state.fpath).absolutePath(), split.sname, release);
+    bool newerForms = false;
+    const ProgramKind kind = savedSourceKind(fpath, QFileInfo(m_state.fpath).absolutePath(),
+                                             split.sname, release, &newerForms);
     // JDK 8's javac reads no JDK_JAVAC_OPTIONS: the source's encoding goes on its line.
     const QString javacEncoding = release > 0 && release < kFirstJdkReadingJavacOptions
                                       ? javaCharsetName(documentEncoding())
                                       : QString();
     const QString java = javaLauncher(home, m_state.jdir, m_style);
+    if (const QString refused = jdkPathRefusal(m_state.jdir, java, m_style); !refused.isEmpty()) {
+        tell(refused, kProgramTitle);
+        return;
+    }
     Run run;
+    run.newerForms = newerForms;
     if (kind.program) {
         // The JDK's folder is where javac's links lead, which the checks above did not see.
         if (const QString refused = runRefusal(java, inStyle(script, m_style), m_style);
@@ -429,6 +438,9 @@ void JavaBuild::launch(const Start &start)
     if (!start.run.compileOnly.isEmpty())
         environment.insert(QString::fromLatin1(consolevariables::kCompileOnly),
                            start.run.compileOnly);
+    if (start.run.newerForms)
+        environment.insert(QString::fromLatin1(consolevariables::kNeedsNewerJdk),
+                           QStringLiteral("1"));
     QString error;
     qint64 processId = 0;
     if (!m_starter.start(start.command.program, start.command.arguments, start.folder, environment,

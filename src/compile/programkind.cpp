@@ -438,6 +438,13 @@ ProgramKind programKind(QStringView source, QStringView fileClass, int jdkReleas
     return Outline(source).read(fileClass, jdkRelease);
 }
 
+bool needsJdkWithSimpleMains(QStringView source, QStringView fileClass, int jdkRelease)
+{
+    return jdkRelease < kFirstJdkWithSimpleMains &&
+           programKind(source, fileClass, kFirstJdkWithSimpleMains).program &&
+           !programKind(source, fileClass, jdkRelease).program;
+}
+
 namespace {
 
 // Follows `extends` from `pending` through the folder's sources, reading each class

@@ -34,6 +34,10 @@ inline constexpr int kFirstJdkWithSimpleMains = 25;
 // first that has; for a compact source, fileClass.
 ProgramKind programKind(QStringView source, QStringView fileClass, int jdkRelease = 0);
 
+// Whether the source is a program only from JDK 25 on (a compact source, or a main
+// that only JDK 25 launches) and jdkRelease is older (0: not known, as JDK 17).
+bool needsJdkWithSimpleMains(QStringView source, QStringView fileClass, int jdkRelease);
+
 // Whether a class of the source extends an applet through classes of its folder
 // (class Game extends MyApplet, MyApplet extends Applet). `sourceOf` gives the text of
 // the folder's source for a class name, or nothing.

@@ -241,6 +241,19 @@ QString runRefusal(const QString &vdir, const QString &scriptPath, PathStyle sty
     return interpreterRefusal({vdir, scriptPath}, style);
 }
 
+QString jdkPathRefusal(const QString &jdir, const QString &java, PathStyle style)
+{
+    // The program's line names java in double quotes: one more would end the name
+    // early, and the console would find no program. The javac folder goes the same way.
+    for (const QString &path : {jdir, java}) {
+        if (path.contains(QLatin1Char('"')))
+            return QStringLiteral("JDK のパスに \" があるため、コンパイルできません。"
+                                  "\" のない場所にある JDK を選んでください。\n%1")
+                .arg(shown(path, style));
+    }
+    return {};
+}
+
 ScriptCommand scriptCommand(const QString &scriptPath, const QString &consoleProgram,
                             const QString &interpreter, PathStyle style)
 {

@@ -92,6 +92,9 @@ bool holdsInterpreterCharacters(QStringView text);
 QString compileRefusal(const QString &fpath, const QString &jdir, const QString &vdir,
                        const QString &scriptPath, PathStyle style);
 QString runRefusal(const QString &vdir, const QString &scriptPath, PathStyle style);
+// Why the JDK cannot go into the script (a double quote in the javac folder or in
+// the launcher's path), or empty when it can.
+QString jdkPathRefusal(const QString &jdir, const QString &java, PathStyle style);
 
 // What starts a script: the command interpreter on Windows, our console elsewhere.
 // The interpreter reads its command line itself: its arguments are written as they are.

@@ -5,8 +5,14 @@
 #include <QProcess>
 
 #ifndef Q_OS_WIN
+#include <QDir>
+#include <QThread>
 #include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
+#endif
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
 #endif
 
 namespace ruko {
@@ -41,6 +47,67 @@ void prepare(QProcess &process, const QString &program, const QStringList &argum
 #endif
 }
 
+#ifndef Q_OS_WIN
+// Whether the child has been reaped, by Qt or anyone: its ids may then name
+// someone else. One that has ended but is not yet reaped still holds them.
+bool reaped(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0;
+}
+
+bool exited(pid_t pid)
+{
+    siginfo_t info{};
+    return ::waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 ||
+           info.si_pid == pid;
+}
+
+#ifdef Q_OS_LINUX
+// The live processes of a session, read from /proc.
+QList<pid_t> sessionMembers(pid_t session)
+{
+    QList<pid_t> members;
+    const QStringList entries =
+        QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const pid_t pid = pid_t(entry.toInt(&number));
+        if (!number)
+            continue;
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        // pid (name) state ppid pgrp session ...: the name may hold anything but ends at the last
+        // ')'.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 3 && fields.at(0) != "Z" && fields.at(3).toLongLong() == session)
+            members.append(pid);
+    }
+    return members;
+}
+#endif
+
+// Ends what a console leaves behind: every group it made lies in the session it
+// leads, a program that ignores its console's end included. Called only while
+// the leader is not reaped, so the session's id is still its own.
+void killSession(pid_t leader)
+{
+    ::kill(-leader, SIGKILL);
+#ifdef Q_OS_LINUX
+    // A program may start another while it is being ended: look again.
+    for (int pass = 0; pass < 10; ++pass) {
+        const QList<pid_t> members = sessionMembers(leader);
+        if (members.isEmpty() || (members.size() == 1 && members.first() == leader))
+            break;
+        for (const pid_t pid : members)
+            ::kill(pid, SIGKILL);
+    }
+#endif
+}
+#endif
+
 } // namespace
 
 QtProgramStarter::QtProgramStarter() = default;
@@ -63,8 +130,20 @@ bool QtProgramStarter::start(const QString &program, const QStringList &argument
         // What it prints goes where the editor's own output goes, as for a
         // detached program; nothing waits to read it.
         process->setProcessChannelMode(QProcess::ForwardedChannels);
-        // A group of its own: ending it reaches whatever the program started.
-        process->setChildProcessModifier([] { ::setsid(); });
+        // A session of its own: ending it reaches whatever the program started,
+        // in every group it made. It ends with the editor, however the editor ends.
+        const pid_t editor = ::getpid();
+        process->setChildProcessModifier([editor] {
+            ::setsid();
+#ifdef Q_OS_LINUX
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            // The editor may have ended before the line above.
+            if (::getppid() != editor)
+                ::_exit(127);
+#else
+            Q_UNUSED(editor);
+#endif
+        });
         process->start();
         if (!process->waitForStarted()) {
             *error = process->errorString();
@@ -98,19 +177,31 @@ void QtProgramStarter::end(const QList<qint64> &processIds)
 #else
     std::vector<QProcess *> ending;
     for (const auto &process : m_kept) {
-        if (process->state() != QProcess::NotRunning && processIds.contains(process->processId())) {
+        const pid_t pid = pid_t(process->processId());
+        if (process->state() != QProcess::NotRunning && pid > 0 &&
+            processIds.contains(process->processId()) && !reaped(pid)) {
             ending.push_back(process.get());
-            ::kill(-pid_t(process->processId()), SIGTERM);
+            // As a close: the console ends its program and closes.
+            ::kill(-pid, SIGTERM);
         }
     }
+    // Waited for without reaping: until it is reaped, its group and session ids
+    // cannot be given to anyone else.
     const QDeadlineTimer grace(kGraceMillis);
     for (QProcess *process : ending) {
-        const pid_t group = pid_t(process->processId());
-        process->waitForFinished(int(qMax<qint64>(0, grace.remainingTime())));
-        // A java that took its time, or ignores SIGTERM, goes all the same.
-        ::kill(-group, SIGKILL);
-        process->waitForFinished(kGraceMillis);
+        const pid_t pid = pid_t(process->processId());
+        while (!exited(pid) && !grace.hasExpired())
+            QThread::msleep(10);
     }
+    // A console that took its time, ignores SIGTERM or is stopped goes all the
+    // same, and so does anything left in its session.
+    for (QProcess *process : ending) {
+        const pid_t pid = pid_t(process->processId());
+        if (!reaped(pid))
+            killSession(pid);
+    }
+    for (QProcess *process : ending)
+        process->waitForFinished(kGraceMillis);
 #endif
 }
 

@@ -28,7 +28,8 @@ public:
                        const QString &workingFolder, const QProcessEnvironment &environment,
                        QString *error, qint64 *processId = nullptr) = 0;
     // Ends the programs started with these ids that still run, and every program
-    // they started in turn. Ids it does not know are passed over.
+    // they started in turn, also one that ignores its end or whose starter is
+    // stopped. Ids it does not know are passed over.
     virtual void end(const QList<qint64> &processIds) = 0;
 };
 
@@ -43,8 +44,9 @@ public:
     void end(const QList<qint64> &processIds) override;
 
 private:
-    // The programs to be ended later: each leads a process group of its own, and
-    // stays this process's child, so its id is never another program's.
+    // The programs to be ended later: each leads a session of its own and ends
+    // with the editor. It stays this process's child, reaped only after it has
+    // been ended, so its ids are never another program's while they are used.
     std::vector<std::unique_ptr<QProcess>> m_kept;
 };
 

@@ -4,6 +4,7 @@
 #include "diagnosticlinks.h"
 #include "editorlinkclient.h"
 
+#include <QAccessibleWidget>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -39,8 +40,23 @@ bool loadScript(const QString &path, QList<ScriptStep> *steps, QString *error)
     return true;
 }
 
+namespace {
+
+// A plain QWidget is a filler to assistive technology; this one is a window.
+QAccessibleInterface *accessibleConsole(const QString &className, QObject *object)
+{
+    if (className == QLatin1String(ConsoleWindow::staticMetaObject.className()) &&
+        object->isWidgetType() && static_cast<QWidget *>(object)->isWindow())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
+} // namespace
+
 ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent)
 {
+    static const bool accessible = (QAccessible::installFactory(accessibleConsole), true);
+    Q_UNUSED(accessible);
     setWindowTitle(QStringLiteral("jav"));
     setAttribute(Qt::WA_DeleteOnClose, false);
 
@@ -51,23 +67,31 @@ ConsoleWindow::ConsoleWindow(QWidget *parent) : QWidget(parent)
     // The keyboard stays here: an Enter after the program's end closes nothing.
     log_->setFocusPolicy(Qt::StrongFocus);
     log_->installEventFilter(this);
+    log_->setAccessibleName(QStringLiteral("コンソールの出力"));
 
     // Ends a running program too, as the close box does.
     closeButton_ = new QPushButton(QStringLiteral("閉じる"), this);
+    closeButton_->setAccessibleName(QStringLiteral("コンソールを閉じる"));
     connect(closeButton_, &QPushButton::clicked, this, &QWidget::close);
 
     input_ = new QLineEdit(this);
     input_->setPlaceholderText(QStringLiteral("プログラムへの入力（Enter で送る）"));
     input_->setEnabled(false);
     input_->installEventFilter(this);
+    input_->setAccessibleName(QStringLiteral("プログラムへの入力"));
+    input_->setAccessibleDescription(QStringLiteral("Enter で送ります"));
     connect(input_, &QLineEdit::returnPressed, this, &ConsoleWindow::sendInput);
     endInputButton_ = new QPushButton(QStringLiteral("入力終了"), this);
     endInputButton_->setEnabled(false);
     endInputButton_->setToolTip(QStringLiteral("プログラムの入力を終わりにします（Ctrl+D）"));
+    endInputButton_->setAccessibleName(QStringLiteral("入力終了"));
+    endInputButton_->setAccessibleDescription(endInputButton_->toolTip());
     connect(endInputButton_, &QPushButton::clicked, this, &ConsoleWindow::endInput);
     stopButton_ = new QPushButton(QStringLiteral("停止"), this);
     stopButton_->setEnabled(false);
     stopButton_->setToolTip(QStringLiteral("プログラムを止めます（Ctrl+C）"));
+    stopButton_->setAccessibleName(QStringLiteral("プログラムを停止"));
+    stopButton_->setAccessibleDescription(stopButton_->toolTip());
     connect(stopButton_, &QPushButton::clicked, this, &ConsoleWindow::stopProgram);
 
     auto *buttons = new QHBoxLayout;
@@ -168,11 +192,14 @@ void ConsoleWindow::stopProgram()
         runner_->interrupt();
 }
 
-void ConsoleWindow::copyOrStop()
+void ConsoleWindow::copyOrStop(QWidget *from)
 {
-    // As in the Windows console: a selection is copied, else the program stops.
-    if (log_->textCursor().hasSelection())
+    // As in the Windows console: a selection where the keys are is copied, else
+    // the program stops. A selection elsewhere is not what the learner sees.
+    if (from == log_ && log_->textCursor().hasSelection())
         log_->copy();
+    else if (from == input_ && input_->hasSelectedText())
+        input_->copy();
     else
         stopProgram();
 }
@@ -261,7 +288,7 @@ void ConsoleWindow::keyPressEvent(QKeyEvent *event)
         return;
     }
     if (isCtrlC(event)) {
-        copyOrStop();
+        copyOrStop(nullptr);
         return;
     }
     if (scrollLog(event))
@@ -273,9 +300,8 @@ bool ConsoleWindow::eventFilter(QObject *watched, QEvent *event)
 {
     if ((watched == log_ || watched == input_) && event->type() == QEvent::KeyPress) {
         auto *key = static_cast<QKeyEvent *>(event);
-        // The input line copies its own selection.
-        if (isCtrlC(key) && !(watched == input_ && input_->hasSelectedText())) {
-            copyOrStop();
+        if (isCtrlC(key)) {
+            copyOrStop(static_cast<QWidget *>(watched));
             return true;
         }
         if (scrollLog(key))

@@ -41,7 +41,8 @@ public:
     // The line typed for a program with main, and the button that ends its input.
     QLineEdit *inputLine() const { return input_; }
     QPushButton *endInputButton() const { return endInputButton_; }
-    // Stops the running program (Ctrl+C without a selection in the log does too).
+    // Stops the running program (so does Ctrl+C, unless the log or the input line
+    // has the keys and a selection of its own, which it copies).
     QPushButton *stopButton() const { return stopButton_; }
     ConsoleLog *consoleLog() const { return consoleLog_; }
     DiagnosticLinks *links() const { return links_; }
@@ -62,7 +63,7 @@ private:
     void endInput();
     void showInputState(bool reads);
     void stopProgram();
-    void copyOrStop();
+    void copyOrStop(QWidget *from);
     bool scrollLog(const QKeyEvent *key);
     void showInEditor(const Diagnostic &diagnostic);
     void showAnswer(bool shown, const QString &file);

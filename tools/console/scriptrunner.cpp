@@ -10,6 +10,9 @@
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
+#ifdef Q_OS_LINUX
+#include <sys/prctl.h>
+#endif
 
 namespace rukoconsole {
 
@@ -22,14 +25,17 @@ ScriptRunner::ScriptRunner(QList<ScriptStep> steps, QString workingFolder,
 {
     const QString programLine = QString::fromLatin1(variables::kProgramLine);
     const QString compileOnly = QString::fromLatin1(variables::kCompileOnly);
+    const QString newerForms = QString::fromLatin1(variables::kNeedsNewerJdk);
     bool isNumber = false;
     const qsizetype line = environment.value(programLine).trimmed().toLongLong(&isNumber);
     if (isNumber && line >= 1 && line <= steps_.size())
         programStep_ = line - 1;
     compileOnly_ = environment.value(compileOnly).trimmed();
+    needsNewerJdk_ = !environment.value(newerForms).trimmed().isEmpty();
     // Words for the console alone, not for the programs it starts.
     environment.remove(programLine);
     environment.remove(compileOnly);
+    environment.remove(newerForms);
     environment_ =
         withCurrentFolderFirst(withUsableLocale(std::move(environment), installedCodeset));
 
@@ -268,9 +274,20 @@ void ScriptRunner::runProgram(const ScriptStep &step)
     // Its own process group, so that stopping reaches what it starts; and SIGINT as
     // a terminal's program gets it, even when this console was started with it
     // ignored (as a shell's background job is): the JVM then never hears it.
-    process_->setChildProcessModifier([] {
+    // It ends with this console, however the console ends (killed, or stopped and
+    // then killed), so no program outlives its window.
+    const pid_t console = ::getpid();
+    process_->setChildProcessModifier([console] {
         ::setpgid(0, 0);
         ::signal(SIGINT, SIG_DFL);
+#ifdef Q_OS_LINUX
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The console may have ended before the line above.
+        if (::getppid() != console)
+            ::_exit(127);
+#else
+        Q_UNUSED(console);
+#endif
     });
     if (mainProgram_) {
         // Its errors in their own colour, its input from the input line.
@@ -334,6 +351,9 @@ void ScriptRunner::programFinished(int exitCode, QProcess::ExitStatus status)
                          tr("このJDKにはアプレットのAPI（java.applet）がありません。"
                             "もう一度コンパイルしてください。それでも同じなら、"
                             "JDK 25 以前か、アプレットのAPIが入ったJDKを選んでください。"));
+        if (needsNewerJdk_ && (status == QProcess::CrashExit || exitCode != 0))
+            emit message(Kind::Hint, tr("このファイルは JDK 25 以降の書き方です。設定 › Java File "
+                                        "› javac で JDK 25 以降の javac を選んでください。"));
     }
     stopTimer_->stop();
     if (status == QProcess::CrashExit || exitCode != 0)

@@ -98,6 +98,7 @@ private:
     QString compilerText_;       // all that javac printed
     qsizetype programStep_ = -1; // the step the editor named as the program, if any
     QString compileOnly_;        // the class that is only compiled
+    bool needsNewerJdk_ = false; // the source is written for a newer javac than the one used
     bool allWell_ = true;        // every line so far ran and ended with 0
     bool mainProgram_ = false;   // the program that runs now is the program line's
     bool stopping_ = false;      // asked to stop (SIGINT sent)

@@ -1,5 +1,7 @@
 #include "consoletest.h"
 
+#include <QAccessible>
+
 using namespace rukoconsole;
 using namespace rukoconsole::test;
 
@@ -27,6 +29,7 @@ private slots:
     void folderWithSpacesAndJapanese();
     void showsOutputWhileTheProgramRuns();
     void windowStaysOpenAndClosesOnEsc();
+    void namedForAScreenReader();
     void unreadableScriptIsShown();
     void failedCompileRunsNoFurtherLine_data();
     void failedCompileRunsNoFurtherLine();
@@ -275,6 +278,42 @@ void TestConsole::windowStaysOpenAndClosesOnEsc()
 
     QTest::keyClick(&window, Qt::Key_Escape);
     QVERIFY(!window.isVisible());
+}
+
+// What assistive technology is told: a window, and the parts by Japanese names.
+void TestConsole::namedForAScreenReader()
+{
+    ConsoleWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QAccessibleInterface *console = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(console);
+    QCOMPARE(console->role(), QAccessible::Window);
+    QCOMPARE(console->text(QAccessible::Name), QStringLiteral("jav"));
+    const QList<std::pair<QWidget *, QString>> parts = {
+        {window.log(), QStringLiteral("コンソールの出力")},
+        {window.inputLine(), QStringLiteral("プログラムへの入力")},
+        {window.endInputButton(), QStringLiteral("入力終了")},
+        {window.stopButton(), QStringLiteral("プログラムを停止")},
+        {window.closeButton(), QStringLiteral("コンソールを閉じる")},
+    };
+    for (const auto &[widget, name] : parts) {
+        QAccessibleInterface *part = QAccessible::queryAccessibleInterface(widget);
+        QVERIFY2(part, qPrintable(name));
+        QCOMPARE(part->text(QAccessible::Name), name);
+        // Reached from the window, as a screen reader walks it.
+        QAccessibleInterface *parent = part->parent();
+        while (parent && parent->object() != &window)
+            parent = parent->parent();
+        QVERIFY2(parent, qPrintable(name));
+    }
+    // The log says what it shows.
+    window.showFailure(QStringLiteral("見えるもの"));
+    QAccessibleInterface *log = QAccessible::queryAccessibleInterface(window.log());
+    QVERIFY(log->textInterface());
+    QVERIFY(log->textInterface()
+                ->text(0, log->textInterface()->characterCount())
+                .contains(QStringLiteral("見えるもの")));
 }
 
 void TestConsole::unreadableScriptIsShown()

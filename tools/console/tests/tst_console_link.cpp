@@ -43,6 +43,37 @@ qint64 waitForPid(const QString &file)
 // Writes its pid and becomes the long-running program, as the viewer's launcher
 // becomes java.
 const QByteArray kLauncher = "#!/bin/sh\necho $$ > pid\nexec sleep 60\n";
+// The same, deaf to every signal that asks a program to end.
+const QByteArray kStubbornLauncher =
+    "#!/bin/sh\ntrap '' TERM INT HUP\necho $$ > pid\nexec sleep 600\n";
+
+// A line of /proc/<pid>/status, such as SigIgn, as a number.
+quint64 statusMask(qint64 pid, const QByteArray &name)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).trimmed().toULongLong(nullptr, 16);
+    }
+    return 0;
+}
+
+bool hasSignal(quint64 mask, int signal)
+{
+    return mask & (quint64(1) << (signal - 1));
+}
+
+char processState(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray fields = stat.readAll();
+    const qsizetype at = fields.lastIndexOf(')') + 2;
+    return at > 1 && at < fields.size() ? fields.at(at) : 0;
+}
 
 } // namespace
 
@@ -218,19 +249,33 @@ void TestConsoleLink::closeFromTheEditorEndsTheRunningProgram()
 void TestConsoleLink::consoleProgramGreetsAndClosesOnRequest_data()
 {
     // How the console is asked to end: by the editor over the link, or by a signal
-    // (the editor ending a console that never connected, a logout, a closed terminal).
-    QTest::addColumn<int>("signal");
-    QTest::newRow("the editor's close") << 0;
-    QTest::newRow("SIGTERM") << int(SIGTERM);
-    QTest::newRow("SIGHUP") << int(SIGHUP);
+    // (the editor ending a console that never connected, a logout, a closed terminal);
+    // or how it ends against its will. Whatever way, its program goes with it.
+    QTest::addColumn<QList<int>>("sent");    // signals in turn; none: the editor's close
+    QTest::addColumn<bool>("closes");        // it closes as from its close box
+    QTest::addColumn<bool>("stubborn");      // the program ignores TERM, INT and HUP
+    QTest::addColumn<bool>("hangUpIgnored"); // started with SIGHUP ignored, as by nohup
+    QTest::newRow("the editor's close") << QList<int>{} << true << false << false;
+    QTest::newRow("SIGTERM") << QList<int>{SIGTERM} << true << false << false;
+    QTest::newRow("SIGHUP") << QList<int>{SIGHUP} << true << false << false;
+    QTest::newRow("SIGTERM, a program deaf to it") << QList<int>{SIGTERM} << true << true << false;
+    QTest::newRow("SIGKILL") << QList<int>{SIGKILL} << false << true << false;
+    QTest::newRow("SIGSTOP, then SIGKILL")
+        << QList<int>{SIGSTOP, SIGKILL} << false << true << false;
+    QTest::newRow("SIGHUP ignored from the start stays ignored")
+        << QList<int>{SIGHUP, SIGTERM} << true << false << true;
 }
 
 void TestConsoleLink::consoleProgramGreetsAndClosesOnRequest()
 {
-    QFETCH(int, signal);
+    QFETCH(QList<int>, sent);
+    QFETCH(bool, closes);
+    QFETCH(bool, stubborn);
+    QFETCH(bool, hangUpIgnored);
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeFile(dir.filePath(QStringLiteral("launcher")), kLauncher, true));
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("launcher")),
+                      stubborn ? kStubbornLauncher : kLauncher, true));
     const QString script = dir.filePath(QStringLiteral("jav.bat"));
     QVERIFY(writeFile(script, (QStringLiteral("\r\ncd ") + dir.path() +
                                QStringLiteral("\r\n./launcher Broken.html\r\n"))
@@ -245,6 +290,8 @@ void TestConsoleLink::consoleProgramGreetsAndClosesOnRequest()
     environment.insert(QString::fromLatin1(ruko::editorlink::kConsoleIdVariable), "9");
     console.setProcessEnvironment(environment);
     console.setProcessChannelMode(QProcess::ForwardedChannels);
+    if (hangUpIgnored)
+        console.setChildProcessModifier([] { ::signal(SIGHUP, SIG_IGN); });
     console.start(QStringLiteral(RUKO_CONSOLE_PROGRAM), {script});
     QVERIFY(console.waitForStarted());
     QVERIFY(editor.accept());
@@ -253,13 +300,23 @@ void TestConsoleLink::consoleProgramGreetsAndClosesOnRequest()
     QVERIFY(pid > 0);
     QVERIFY(!processGone(pid));
 
-    if (signal)
-        ::kill(pid_t(console.processId()), signal);
-    else
+    // Its program runs, so it listens for the signals it takes.
+    const qint64 consolePid = console.processId();
+    QVERIFY(hasSignal(statusMask(consolePid, "SigCgt"), SIGTERM));
+    QCOMPARE(hasSignal(statusMask(consolePid, "SigCgt"), SIGHUP), !hangUpIgnored);
+    QCOMPARE(hasSignal(statusMask(consolePid, "SigIgn"), SIGHUP), hangUpIgnored);
+
+    if (sent.isEmpty())
         editor.send(ruko::editorlink::closeLine());
-    QVERIFY(console.waitForFinished(20000));
-    QCOMPARE(console.exitStatus(), QProcess::NormalExit);
-    QCOMPARE(console.exitCode(), 0);
+    for (const int signal : std::as_const(sent)) {
+        QCOMPARE(::kill(pid_t(consolePid), signal), 0);
+        if (signal == SIGSTOP)
+            QTRY_COMPARE_WITH_TIMEOUT(processState(consolePid), 'T', 30000);
+    }
+    QVERIFY(console.waitForFinished(30000));
+    QCOMPARE(console.exitStatus(), closes ? QProcess::NormalExit : QProcess::CrashExit);
+    if (closes)
+        QCOMPARE(console.exitCode(), 0);
     QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 30000);
 }
 

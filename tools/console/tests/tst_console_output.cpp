@@ -188,7 +188,8 @@ void TestConsoleOutput::aLineWithoutEndIsBroken()
 void TestConsoleOutput::stopsAProgram_data()
 {
     // How the learner stops it: "button" (停止), "log" (Ctrl+C in the log), "input"
-    // (Ctrl+C in the input line), "close" (閉じる).
+    // (Ctrl+C in the input line), "keys on a button" (Ctrl+C with the focus on
+    // 閉じる), "close" (閉じる). The last two Ctrl+C keep an old selection in the log.
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("stubborn"); // its shutdown hook never ends
     QTest::addColumn<QString>("last");  // the log's last line; empty: the window closed
@@ -201,6 +202,9 @@ void TestConsoleOutput::stopsAProgram_data()
     QTest::newRow("Ctrl+C in the input line")
         << "input" << false << QStringLiteral("プログラムを停止しました（終了コード 130）")
         << false;
+    QTest::newRow("Ctrl+C with the focus on a button")
+        << "keys on a button" << false
+        << QStringLiteral("プログラムを停止しました（終了コード 130）") << false;
     QTest::newRow("started as a shell's background job")
         << "log" << false << QStringLiteral("プログラムを停止しました（終了コード 130）") << true;
     QTest::newRow("a hook that never ends: killed after the wait")
@@ -256,6 +260,7 @@ void TestConsoleOutput::stopsAProgram()
     QVERIFY(window.isRunning());
     QTest::keyClick(log, Qt::Key_Insert, Qt::ControlModifier);
     QVERIFY(window.isRunning());
+    const QTextCursor oldSelection = selection;
     selection.clearSelection();
     log->setTextCursor(selection);
     // A "c" from an input method is typing, never a stop.
@@ -264,14 +269,28 @@ void TestConsoleOutput::stopsAProgram()
     QApplication::sendEvent(window.inputLine(), &commit);
     QCOMPARE(window.inputLine()->text(), QStringLiteral("c"));
     QVERIFY(window.isRunning());
+    // The input line copies a selection of its own.
+    window.inputLine()->setFocus();
+    window.inputLine()->selectAll();
+    QTest::keyClick(window.inputLine(), Qt::Key_C, Qt::ControlModifier);
+    QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("c"));
+    QVERIFY(window.isRunning());
+    window.inputLine()->deselect();
 
     if (how == QStringLiteral("button")) {
         QTest::mouseClick(window.stopButton(), Qt::LeftButton);
     } else if (how == QStringLiteral("log")) {
         QTest::keyClick(log, Qt::Key_C, Qt::ControlModifier);
-    } else if (how == QStringLiteral("input")) {
-        window.inputLine()->setFocus();
-        QTest::keyClick(window.inputLine(), Qt::Key_C, Qt::ControlModifier);
+    } else if (how == QStringLiteral("input") || how == QStringLiteral("keys on a button")) {
+        // A selection in the log, where the keys are not, is not copied: Ctrl+C stops.
+        log->setTextCursor(oldSelection);
+        QGuiApplication::clipboard()->setText(QStringLiteral("kept"));
+        QWidget *keys = how == QStringLiteral("input") ? static_cast<QWidget *>(window.inputLine())
+                                                       : window.closeButton();
+        keys->setFocus();
+        QVERIFY(keys->hasFocus());
+        QTest::keyClick(keys, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("kept"));
     } else {
         QTest::mouseClick(window.closeButton(), Qt::LeftButton);
         QVERIFY(!window.isVisible());

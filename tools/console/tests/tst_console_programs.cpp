@@ -11,6 +11,7 @@ namespace {
 
 const QString kProgramLine = QStringLiteral("RUKOJAVA_PROGRAM_LINE");
 const QString kCompileOnly = QStringLiteral("RUKOJAVA_COMPILE_ONLY");
+const QString kNeedsNewerJdk = QStringLiteral("RUKOJAVA_NEEDS_NEWER_JDK");
 
 QString jdkBin()
 {
@@ -45,6 +46,8 @@ private slots:
     void onlyTheNamedLineGetsTheKeyboard();
     void compileOnlySaysSo_data();
     void compileOnlySaysSo();
+    void olderJavacSaysWhichJdk_data();
+    void olderJavacSaysWhichJdk();
     void currentFolderGoesFirst_data();
     void currentFolderGoesFirst();
     void classPathWithTheRealJdk_data();
@@ -203,6 +206,59 @@ void TestConsolePrograms::compileOnlySaysSo()
     // Nothing was to be shown, so nothing is refused.
     if (failed && !compileOnly.isEmpty())
         QCOMPARE(run.of(ScriptRunner::Kind::Failure), QStringList{});
+}
+
+void TestConsolePrograms::olderJavacSaysWhichJdk_data()
+{
+    QTest::addColumn<QByteArray>("source");
+    QTest::addColumn<bool>("told"); // the editor says the source needs a newer javac
+    QTest::addColumn<bool>("hint");
+
+    const QByteArray compact = "void main() {\n    IO.println(\"こんにちは\");\n}\n";
+    QTest::newRow("a compact source, told") << compact << true << true;
+    QTest::newRow("a compact source, not told") << compact << false << false;
+    QTest::newRow("told, but javac accepts it")
+        << QByteArray("class Hello {\n    void main() {}\n}\n") << true << false;
+}
+
+void TestConsolePrograms::olderJavacSaysWhichJdk()
+{
+    QFETCH(QByteArray, source);
+    QFETCH(bool, told);
+    QFETCH(bool, hint);
+    const QString bin = jdkBin();
+    if (bin.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeFile(dir.filePath(QStringLiteral("Hello.java")), source));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(kProgramLine);
+    environment.insert(kCompileOnly, QStringLiteral("Hello"));
+    environment.remove(kNeedsNewerJdk);
+    if (told)
+        environment.insert(kNeedsNewerJdk, QStringLiteral("1"));
+    // The javac of the machine's JDK, older than 25 where a compact source fails.
+    const Transcript run =
+        runToEnd(QStringLiteral("\r\ncd ") + dir.path() + QStringLiteral("\r\npath ") + bin +
+                     QStringLiteral("\r\njavac Hello.java\r\n"),
+                 QDir::tempPath(), environment);
+    const bool rejected = !QFile::exists(dir.filePath(QStringLiteral("Hello.class")));
+    if (source.startsWith("void") && !rejected)
+        QSKIP("This machine's javac accepts a compact source (JDK 25 or later).");
+    const QString sentence =
+        QStringLiteral("このファイルは JDK 25 以降の書き方です。設定 › Java File › javac で JDK 25 "
+                       "以降の javac を選んでください。");
+    QCOMPARE(run.of(ScriptRunner::Kind::Hint).count(sentence), hint ? 1 : 0);
+    if (!hint)
+        return;
+    // One line under javac's own words, before its exit status.
+    qsizetype at = 0;
+    while (run.messages.at(at).second != sentence)
+        ++at;
+    QVERIFY(at > 0);
+    QCOMPARE(run.messages.at(at - 1).first, ScriptRunner::Kind::CompilerOutput);
+    QCOMPARE(run.messages.value(at + 1).first, ScriptRunner::Kind::Status);
 }
 
 void TestConsolePrograms::currentFolderGoesFirst_data()
