@@ -314,8 +314,10 @@ void Form1::createJavaBuild()
     m_link->setFileOpener([this](const QString &path) {
         return m_document->openFile(path) == Document::Opened::Yes;
     });
-    m_build->setScriptEnvironmentHook(
-        [this](QProcessEnvironment &environment) { m_link->prepareConsole(environment); });
+    m_build->setScriptEnvironmentHook([this](QProcessEnvironment &environment) {
+        m_link->prepareConsole(environment);
+        keepCompileService();
+    });
     m_build->setScriptStartedHook([this](qint64 id) { m_link->consoleStarted(id); });
     m_build->setDocumentEncoding([this] { return m_document->encoding(); });
     const std::pair<const char *, void (JavaBuild::*)()> routes[] = {
@@ -328,6 +330,7 @@ void Form1::createJavaBuild()
         act->setEnabled(true);
         connect(act, &QAction::triggered, this, [this, handler] { (m_build.get()->*handler)(); });
     }
+    connect(action(QStringLiteral("javac")), &QAction::triggered, this, &Form1::keepCompileService);
     QAction *comp = action(QStringLiteral("comp"));
     comp->setEnabled(true);
     connect(comp, &QAction::triggered, this, &Form1::compile);
@@ -370,6 +373,11 @@ void Form1::compile()
     m_build->compile();
 }
 
+void Form1::keepCompileService()
+{
+    m_link->keepCompileService(m_state.jset != 0 ? m_state.jdir : QString());
+}
+
 void Form1::dandan()
 {
     m_build->dandan();
@@ -398,6 +406,7 @@ void Form1::Form_Load(const QString &commandLine)
     m_statusBar->setPanelText(3, QString());
     readsettings();
     m_build->askAboutJdk();
+    keepCompileService();
     m_statusBar->followCaret(m_text1->widget());
 }
 

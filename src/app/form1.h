@@ -114,6 +114,8 @@ private:
     void createToolbar();
     void createStatusBar();
     void createJavaBuild();
+    // The warm compiler follows the chosen javac and the document's folder.
+    void keepCompileService();
     void createRecoveryKeeper(const QString &folder);
     void Form_Load(const QString &commandLine);
     void Form_Resize();
