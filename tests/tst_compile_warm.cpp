@@ -175,6 +175,7 @@ void TstCompileWarm::warmAgainstCold_data()
     QTest::addColumn<QString>("options");   // JDK_JAVAC_OPTIONS
     QTest::addColumn<QString>("classPath"); // CLASSPATH, or empty for none
     QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("sign"); // in javac's cold output: the row tests what it says
 
     QStringList homes{jdkHome(findJdk().javacDir)};
     if (QFileInfo(kTemurin25 + "/bin/javac").isExecutable())
@@ -182,49 +183,62 @@ void TstCompileWarm::warmAgainstCold_data()
     const QString utf8 = QStringLiteral("-encoding UTF-8");
     for (const QString &home : homes) {
         const QString jdk = QFileInfo(home).fileName() + ": ";
-        auto row = [&](const char *name) { return QTest::newRow(qPrintable(jdk + name)); };
+        auto row = [&](const char *name) -> QTestData & {
+            return QTest::newRow(qPrintable(jdk + name));
+        };
         row("clean applet") << home << Files{{"Hello.java", kApplet}} << "Hello.java" << utf8 << ""
-                            << "C.UTF-8";
+                            << "C.UTF-8"
+                            << "終了コード 0";
         row("program") << home << Files{{"Prog.java", kProgram}} << "Prog.java" << utf8 << ""
-                       << "C.UTF-8";
+                       << "C.UTF-8"
+                       << "終了コード 0";
         row("an error") << home << Files{{"Bad.java", kError}} << "Bad.java" << utf8 << ""
-                        << "C.UTF-8";
+                        << "C.UTF-8"
+                        << "incompatible types";
         row("errors in two files")
             << home
             << Files{{"Main.java", "public class Main {\n\tOther o = new Other(1);\n"
                                    "\tvoid f() { o.missing(); }\n}\n"},
                      {"Other.java", "class Other {\n\tString s = 1;\n\tvoid g() { h(); }\n}\n"}}
             << "Main.java" << utf8 << ""
-            << "C.UTF-8";
+            << "C.UTF-8"
+            << "Other.java:2: error";
         row("unchecked note") << home << Files{{"Raw.java", kRaw}} << "Raw.java" << utf8 << ""
-                              << "C.UTF-8";
+                              << "C.UTF-8"
+                              << "uses unchecked or unsafe operations";
         row("-Xlint warnings") << home << Files{{"Raw.java", kRaw}} << "Raw.java"
                                << "-Xlint:all " + utf8 << ""
-                               << "C.UTF-8";
+                               << "C.UTF-8"
+                               << "warning: [rawtypes]";
         row("the folder before CLASSPATH")
             << home
             << Files{{"User.java", "public class User { Helper h = new Helper(); }\n"},
                      {"Helper.java", "class Helper {}\n"}}
-            << "User.java" << utf8 << m_dir.filePath("elsewhere") << "C.UTF-8";
+            << "User.java" << utf8 << m_dir.filePath("elsewhere") << "C.UTF-8"
+            << "終了コード 0";
         row("a bad option") << home << Files{{"Prog.java", kProgram}} << "Prog.java"
                             << "-nosuchoption"
                             << ""
-                            << "C.UTF-8";
+                            << "C.UTF-8"
+                            << "-nosuchoption";
         row("Shift-JIS source") << home << withShiftJis() << "Sjis.java"
                                 << "-encoding windows-31j"
                                 << ""
-                                << "C.UTF-8";
+                                << "C.UTF-8"
+                                << "int x = \"こんにちは\";";
         row("Japanese messages") << home << Files{{"Bad.java", kError}} << "Bad.java" << utf8 << ""
-                                 << kJapanese;
+                                 << kJapanese << "エラー";
     }
     QTest::newRow("no Applet API") << "image" << Files{{"Hello.java", kApplet}} << "Hello.java"
                                    << "-encoding UTF-8"
                                    << ""
-                                   << "C.UTF-8";
+                                   << "C.UTF-8"
+                                   << "java.applet";
     const QString jar = QStringLiteral(RUKO_BUILD_DIR "/applet-api.jar");
     QTest::newRow("our Applet API") << "image" << Files{{"Hello.java", kApplet}} << "Hello.java"
                                     << javacOptions(QString(), jar, "UTF-8") << ""
-                                    << "C.UTF-8";
+                                    << "C.UTF-8"
+                                    << "終了コード 0";
 }
 
 void TstCompileWarm::warmAgainstCold()
@@ -235,6 +249,7 @@ void TstCompileWarm::warmAgainstCold()
     QFETCH(QString, options);
     QFETCH(QString, classPath);
     QFETCH(QString, locale);
+    QFETCH(QString, sign);
     if (jdk == "image") {
         jdk = image();
         if (jdk.isEmpty())
@@ -262,7 +277,7 @@ void TstCompileWarm::warmAgainstCold()
         environment.insert("CLASSPATH", classPath);
 
     const Outcome cold = compile(jdk, folder, javac, environment, false);
-    QVERIFY(cold.transcript.contains("[7] "));
+    QVERIFY2(cold.transcript.contains(sign), qPrintable(cold.transcript));
     m_service->want(jdk, folder);
     // The first line in a new folder or locale may find the service starting: it is
     // compiled by javac then, and the next one warm.

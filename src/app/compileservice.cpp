@@ -114,7 +114,7 @@ void CompileService::start()
 {
     if (m_jar.isEmpty() || m_home.isEmpty() || !QFileInfo(m_folder).isDir())
         return;
-    const QString java = toolProgram(m_home, "java");
+    const QString java = toolProgram(m_home + QStringLiteral("/bin"), "java");
     if (!QFileInfo(java).isExecutable())
         return;
     m_process = std::make_unique<QProcess>();
@@ -155,10 +155,10 @@ void CompileService::stop()
         m_process->disconnect(this);
         m_process->closeWriteChannel();
         m_process->kill();
-        m_process->setParent(this);
-        // Dropped later: this may run inside the process's own signal; its end is
-        // reaped then.
-        m_process.release()->deleteLater();
+        // Dropped once it has ended: this may run inside the process's own signal.
+        QProcess *ended = m_process.release();
+        ended->setParent(this);
+        connect(ended, &QProcess::finished, ended, &QObject::deleteLater);
     }
     if (wasReady)
         emit readyChanged(false);
@@ -185,7 +185,8 @@ void CompileService::compile(const editorlink::Compile &request, Answer answer)
     const editorlink::Compiled none{request.id, std::nullopt, {}};
     const QMap<QString, QString> locale = localeOf(request.environment);
     const bool sameJdk = !m_home.isEmpty() && !canonical(request.javac).isEmpty() &&
-                         canonical(request.javac) == canonical(toolProgram(m_home, "javac"));
+                         canonical(request.javac) ==
+                             canonical(toolProgram(m_home + QStringLiteral("/bin"), "javac"));
     const bool sameFolder =
         canonical(request.folder) == canonical(m_folder) && !canonical(m_folder).isEmpty();
     if (sameJdk && (!sameFolder || locale != m_locale)) {
