@@ -134,7 +134,6 @@ def one_editor_runs(build, src, env, settle, runs, floor):
                          "^" + source + " - Ruko Java$")[0]
         time.sleep(settle)
         for i in range(runs + 2):
-            xdotool("windowactivate", "--sync", window)
             xdotool("windowfocus", "--sync", window)
             xdotool("key", "ctrl+End")
             xdotool("type", str(i % 10))
@@ -198,6 +197,8 @@ def main():
         env = dict(os.environ, JAVA_HOME=jdk, LC_ALL="C.UTF-8",
                    PATH=os.path.join(jdk, "bin") + os.pathsep + os.environ.get("PATH", ""))
         env.pop("QT_QPA_PLATFORM", None)
+        # An edited text that is killed leaves a recovery file: kept apart from the user's.
+        env["XDG_STATE_HOME"] = os.path.join(work, "state")
         if args.one_editor:
             floor_src = os.path.join(work, "floor")
             shutil.copytree(src, floor_src)
