@@ -28,9 +28,9 @@ import sys
 import tempfile
 import time
 
-# Ends in a comment without a line end: a character typed at the text's end
-# changes a line and nothing else.
-APPLET_TAIL = "// run"
+# Starts with a comment: a character typed at the end of the first line changes a
+# line and nothing else.
+APPLET_HEAD = "// run\n"
 APPLET = """import java.applet.Applet;
 import java.awt.Graphics;
 
@@ -135,7 +135,7 @@ def one_editor_runs(build, src, env, settle, runs, floor):
         time.sleep(settle)
         for i in range(runs + 2):
             xdotool("windowfocus", "--sync", window)
-            xdotool("key", "ctrl+End")
+            xdotool("key", "ctrl+Home", "End")
             xdotool("type", str(i % 10))
             time.sleep(0.2)  # the key has reached the text
             for name in ("Hello.class", "painted"):
@@ -191,7 +191,7 @@ def main():
         src = os.path.join(work, "src")
         os.mkdir(src)
         with open(os.path.join(src, "Hello.java"), "w", newline="\r\n") as f:
-            f.write(APPLET + (APPLET_TAIL if args.one_editor else ""))
+            f.write((APPLET_HEAD if args.one_editor else "") + APPLET)
         with open(os.path.join(src, "Hello.html"), "w", newline="") as f:
             f.write(PAGE)
         env = dict(os.environ, JAVA_HOME=jdk, LC_ALL="C.UTF-8",
