@@ -218,6 +218,17 @@ QString canonical(const QString &path)
     return QFileInfo(path).canonicalFilePath();
 }
 
+bool run(const QString &program, const QStringList &arguments, QString *output)
+{
+    QProcess p;
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(program, arguments);
+    const bool ok =
+        p.waitForFinished(120000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    *output = QString::fromLocal8Bit(p.readAll());
+    return ok;
+}
+
 } // namespace
 
 class TstCompileE2e : public QObject
