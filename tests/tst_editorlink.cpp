@@ -215,7 +215,8 @@ void TstEditorLink::compileMessages()
 {
     QFETCH(QByteArray, line);
     QFETCH(bool, valid);
-    if (line.startsWith("{\"compile\"")) {
+    // A console's request names javac; an editor's answer does not.
+    if (line.contains("\"javac\"")) {
         const auto message = el::readConsoleMessage(line);
         QCOMPARE(message.has_value(), valid);
         if (valid)
