@@ -9,9 +9,14 @@ counts from just before xdotool types Ctrl+C into its window.
 
 Usage (needs xdotool; starts Xvfb itself when there is no display):
     bench/run_latency.py [build folder] [--runs N] [--jdk JDK] [--settle SECONDS]
+                         [--one-editor]
 
 --settle is the pause between the editor's window showing and Ctrl+C (a user reads
 the text first); --settle 0 presses at once.
+
+--one-editor: one editor for all runs, as a learner works: before each Ctrl+C a
+line is changed in the text; the first two compiles are not counted (the editor's
+warm compiler starts with the editor), the rest are set against the same floor.
 """
 import argparse
 import os
@@ -23,6 +28,9 @@ import sys
 import tempfile
 import time
 
+# Starts with a comment: a character typed at the end of the first line changes a
+# line and nothing else.
+APPLET_HEAD = "// run\n"
 APPLET = """import java.applet.Applet;
 import java.awt.Graphics;
 
@@ -111,6 +119,43 @@ def editor_run(build, src, env, settle):
     return elapsed
 
 
+def one_editor_runs(build, src, env, settle, runs, floor):
+    """Ctrl+C → painted in one editor, run after run, each with a line changed first;
+    a floor run (javac and the viewer by hand) between two, so that both see the
+    same machine. Returns the editor's times from the third compile on, and the
+    floors."""
+    clean(src)
+    source = os.path.join(src, "Hello.java")
+    editor = subprocess.Popen([os.path.join(build, "rukojava"), source], env=env,
+                              stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    editors, floors = [], []
+    try:
+        window = xdotool("search", "--sync", "--onlyvisible", "--name",
+                         "^" + source + " - Ruko Java$")[0]
+        time.sleep(settle)
+        for i in range(runs + 2):
+            xdotool("windowfocus", "--sync", window)
+            xdotool("key", "ctrl+Home", "End")
+            xdotool("type", str(i % 10))
+            time.sleep(0.2)  # the key has reached the text
+            for name in ("Hello.class", "painted"):
+                try:
+                    os.remove(os.path.join(src, name))
+                except FileNotFoundError:
+                    pass
+            started = time.monotonic()
+            xdotool("key", "ctrl+c")
+            elapsed = wait_for(os.path.join(src, "painted"), started)
+            if i >= 2:
+                editors.append(elapsed)
+                floors.append(floor(elapsed))
+    finally:
+        editor.kill()
+        editor.wait()
+        clean(src)
+    return editors, floors
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
@@ -119,6 +164,7 @@ def main():
     parser.add_argument("--jdk", default=os.environ.get(
         "JAVA_HOME", "/usr/lib/jvm/java-17-openjdk-amd64"))
     parser.add_argument("--settle", type=float, default=1.0)
+    parser.add_argument("--one-editor", action="store_true")
     args = parser.parse_args()
     if not os.environ.get("DISPLAY"):
         os.execvp("xvfb-run", ["xvfb-run", "-a", "-s", "-screen 0 1280x1024x24",
@@ -145,12 +191,34 @@ def main():
         src = os.path.join(work, "src")
         os.mkdir(src)
         with open(os.path.join(src, "Hello.java"), "w", newline="\r\n") as f:
-            f.write(APPLET)
+            f.write((APPLET_HEAD if args.one_editor else "") + APPLET)
         with open(os.path.join(src, "Hello.html"), "w", newline="") as f:
             f.write(PAGE)
         env = dict(os.environ, JAVA_HOME=jdk, LC_ALL="C.UTF-8",
                    PATH=os.path.join(jdk, "bin") + os.pathsep + os.environ.get("PATH", ""))
         env.pop("QT_QPA_PLATFORM", None)
+        # An edited text that is killed leaves a recovery file: kept apart from the user's.
+        env["XDG_STATE_HOME"] = os.path.join(work, "state")
+        if args.one_editor:
+            floor_src = os.path.join(work, "floor")
+            shutil.copytree(src, floor_src)
+            print("run  floor_ms  editor_ms  ratio")
+            shown = []
+
+            def floor(elapsed):
+                value = floor_run(build, jdk, floor_src, env)
+                shown.append(1)
+                print("%3d  %8.0f  %9.0f  %5.2f" % (len(shown), value * 1000, elapsed * 1000,
+                                                     elapsed / value))
+                return value
+
+            editors, floors = one_editor_runs(build, src, env, args.settle, args.runs, floor)
+            floor_ms, editor_ms = statistics.median(floors), statistics.median(editors)
+            print("run_latency_one_editor: %.2f (median editor %.0f ms / floor %.0f ms, compiles"
+                  " 3 to %d in one editor, %s)" % (editor_ms / floor_ms, editor_ms * 1000,
+                                                    floor_ms * 1000, args.runs + 2,
+                                                    os.path.basename(jdk)))
+            return
         floors, editors = [], []
         print("run  floor_ms  editor_ms  ratio")
         for i in range(args.runs):

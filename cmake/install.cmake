@@ -5,6 +5,7 @@
 #   libexec/rukojava/rukojava-console         the console that runs jav.bat
 #   share/rukojava/appletviewer/              the bundled viewer (jar + launcher) and
 #                                             our Applet API (applet-api.jar)
+#   share/rukojava/compileservice/            the warm compiler (rukocompile.jar)
 #   share/rukojava/st.dat                     the delivered settings
 #   share/applications, share/metainfo, share/icons/hicolor
 include(GNUInstallDirs)
@@ -29,6 +30,12 @@ endif()
 if(TARGET appletapi)
   install(FILES ${CMAKE_BINARY_DIR}/applet-api.jar
           DESTINATION ${RUKO_DATA_DIR}/appletviewer)
+endif()
+
+# The warm compiler, found by the editor in share/rukojava/compileservice.
+if(TARGET rukocompile)
+  install(FILES ${CMAKE_BINARY_DIR}/rukocompile.jar
+          DESTINATION ${RUKO_DATA_DIR}/compileservice)
 endif()
 
 install(FILES resources/settings/st.dat DESTINATION ${RUKO_DATA_DIR})

@@ -35,6 +35,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                 const auto back = el::readConsoleMessage(
                     el::goToLine(goTo->file, goTo->line, goTo->column).chopped(1));
                 FUZZ_CHECK(back && std::get<el::GoTo>(*back) == *goTo);
+            } else if (const auto *compile = std::get_if<el::Compile>(&*message)) {
+                FUZZ_CHECK(QDir::isAbsolutePath(compile->javac) &&
+                           QDir::isAbsolutePath(compile->folder));
+                const auto back = el::readConsoleMessage(el::compileLine(*compile).chopped(1));
+                FUZZ_CHECK(back && std::get<el::Compile>(*back) == *compile);
             } else {
                 FUZZ_CHECK(std::get<el::Hello>(*message).consoleId >= 0);
             }

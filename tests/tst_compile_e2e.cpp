@@ -4,6 +4,7 @@
 #include "compile/javabuild.h"
 #include "compile/jdkenvironment.h"
 #include "fakes/jdkeditor.h"
+#include "fakes/jdkimage.h"
 #include "platform/programstarter.h"
 #include "platform/qttextbox.h"
 #include "settings/settingsstore.h"
@@ -274,29 +275,9 @@ void TstCompileE2e::initTestCase()
 QString TstCompileE2e::imageWithoutAppletApi(QString *whyNot)
 {
     if (m_image.isEmpty() && m_imageProblem.isEmpty()) {
-        const QString jlink = m_home + "/bin/jlink";
-        const QString jmods = m_home + "/jmods";
-        if (m_home.isEmpty() || !QFileInfo(jlink).isExecutable() || !QFileInfo(jmods).isDir()) {
-            m_imageProblem = "jlink or the jmods of the JDK are missing: " + jlink + ", " + jmods;
-        } else {
-            // The four classes of java.applet and JApplet leave; the nested classes keep the
-            // package, which java.desktop exports, so jlink accepts the image.
-            const QString image = m_dir.filePath("jdk-without-applets");
-            QString output;
-            if (!run(jlink,
-                     {"--module-path", jmods, "--add-modules",
-                      "java.desktop,jdk.compiler,jdk.zipfs", "--exclude-resources",
-                      "/java.desktop/java/applet/Applet.class,"
-                      "/java.desktop/java/applet/AppletContext.class,"
-                      "/java.desktop/java/applet/AppletStub.class,"
-                      "/java.desktop/java/applet/AudioClip.class,"
-                      "glob:/java.desktop/javax/swing/JApplet*.class",
-                      "--no-header-files", "--no-man-pages", "--output", image},
-                     &output))
-                m_imageProblem = "jlink failed: " + output;
-            else
-                m_image = image;
-        }
+        const QString image = m_dir.filePath("jdk-without-applets");
+        if (makeImageWithoutAppletApi(m_home, image, &m_imageProblem))
+            m_image = image;
     }
     *whyNot = m_imageProblem;
     return m_image;

@@ -93,6 +93,8 @@ private slots:
     void readConsoleMessage_data();
     void readConsoleMessage();
     void readEditorMessage();
+    void compileMessages_data();
+    void compileMessages();
     void splitterDropsOverlongLines();
     void caretPlace_data();
     void caretPlace();
@@ -190,6 +192,60 @@ void TstEditorLink::readEditorMessage()
     for (const char *bad :
          {R"({"close":false})", R"({"shown":1})", R"({"shown":true,"x":1})", "close", R"({})"})
         QVERIFY2(!el::readEditorMessage(QByteArray(bad)), bad);
+}
+
+void TstEditorLink::compileMessages_data()
+{
+    // A line either way, and whether it reads back as the message it was made from.
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<bool>("valid");
+    const el::Compile compile{
+        3,
+        "/usr/lib/jvm/jdk/bin/javac",
+        "/home/u/My Java",
+        {"ハロー.java", "-g", ""},
+        {{"CLASSPATH", ".:/x y"}, {"JDK_JAVAC_OPTIONS", "-encoding \"UTF-8\""}}};
+    QTest::newRow("compile") << el::compileLine(compile).trimmed() << true;
+    QTest::newRow("compiled")
+        << el::compiledLine({4, 1, QByteArray("B.java:2: エラー\n") + '\0' + '\xff'}).trimmed()
+        << true;
+    QTest::newRow("compiled by javac itself") << el::compiledLine({4, {}, {}}).trimmed() << true;
+    // javac's whole output goes back in one line, longer than a console's own lines.
+    QTest::newRow("a long answer")
+        << el::compiledLine({5, 1, QByteArray(200000, 'e')}).trimmed() << true;
+    QTest::newRow("relative folder")
+        << QByteArray(R"({"compile":1,"javac":"/j/javac","folder":"src","arguments":[],)"
+                      R"("environment":{}})")
+        << false;
+    QTest::newRow("argument not text")
+        << QByteArray(R"({"compile":1,"javac":"/j/javac","folder":"/s","arguments":[1],)"
+                      R"("environment":{}})")
+        << false;
+    QTest::newRow("variable not text")
+        << QByteArray(R"({"compile":1,"javac":"/j/javac","folder":"/s","arguments":[],)"
+                      R"("environment":{"A":1}})")
+        << false;
+    QTest::newRow("output not base64")
+        << QByteArray(R"({"compiled":1,"status":0,"output":"@@@"})") << false;
+    QTest::newRow("status without output") << QByteArray(R"({"compiled":1,"status":0})") << false;
+}
+
+void TstEditorLink::compileMessages()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(bool, valid);
+    // A console's request names javac; an editor's answer does not.
+    if (line.contains("\"javac\"")) {
+        const auto message = el::readConsoleMessage(line);
+        QCOMPARE(message.has_value(), valid);
+        if (valid)
+            QCOMPARE(el::compileLine(std::get<el::Compile>(*message)).trimmed(), line);
+    } else {
+        const auto message = el::readEditorMessage(line);
+        QCOMPARE(message.has_value(), valid);
+        if (valid)
+            QCOMPARE(el::compiledLine(std::get<el::Compiled>(*message)).trimmed(), line);
+    }
 }
 
 void TstEditorLink::splitterDropsOverlongLines()

@@ -1,8 +1,12 @@
 #include "consolelink.h"
 
+#include "compile/jdkfolder.h"
+#include "compileservice.h"
 #include "platform/editorlinkserver.h"
 #include "platform/programstarter.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QRect>
@@ -14,9 +18,15 @@ namespace ruko {
 ConsoleLink::ConsoleLink(QWidget *window, QPlainTextEdit *editor,
                          std::function<QString()> documentPath)
     : m_window(window), m_editor(editor), m_documentPath(std::move(documentPath)),
-      m_server(std::make_unique<EditorLinkServer>())
+      m_server(std::make_unique<EditorLinkServer>()),
+      m_service(std::make_unique<CompileService>(
+          CompileService::findJar(QCoreApplication::applicationDirPath())))
 {
     m_server->onGoTo = [this](const editorlink::GoTo &place) { return showPlace(place); };
+    m_server->onCompile = [this](const editorlink::Compile &request,
+                                 EditorLinkServer::CompileAnswer answer) {
+        m_service->compile(request, std::move(answer));
+    };
     // Without the link the consoles still run; their errors only cannot be followed.
     QString error;
     m_listening = m_server->listen(&error);
@@ -82,6 +92,13 @@ void ConsoleLink::closeConsoles(ProgramStarter &starter)
     // program that does not end when its console does, end here.
     starter.end(m_startedProcesses);
     m_startedProcesses.clear();
+}
+
+void ConsoleLink::keepCompileService(const QString &jdir)
+{
+    const QString document = m_documentPath();
+    m_service->want(jdir.isEmpty() ? QString() : jdkHome(jdir),
+                    document.isEmpty() ? QDir::homePath() : QFileInfo(document).absolutePath());
 }
 
 bool ConsoleLink::showPlace(const editorlink::GoTo &place)

@@ -13,6 +13,7 @@ class QWidget;
 
 namespace ruko {
 
+class CompileService;
 class EditorLinkServer;
 class ProgramStarter;
 
@@ -48,6 +49,12 @@ public:
 
     EditorLinkServer &server() { return *m_server; }
 
+    // Keeps the warm compiler that the consoles' javac lines go through for the JDK
+    // of the javac in `jdir` (none for an empty one), working in the document's
+    // folder. Nothing waits for it to start.
+    void keepCompileService(const QString &jdir);
+    CompileService &compileService() { return *m_service; }
+
 private:
     QWidget *m_window;
     QPlainTextEdit *m_editor;
@@ -55,6 +62,7 @@ private:
     FileOpener m_openFile;
     bool m_opening = false; // a question about unsaved edits is open
     std::unique_ptr<EditorLinkServer> m_server;
+    std::unique_ptr<CompileService> m_service;
     bool m_listening = false;
     qint64 m_lastConsole = 0;
     qint64 m_preparedConsole = 0;

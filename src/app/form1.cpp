@@ -183,10 +183,18 @@ void Form1::createJavaBuild()
     m_link->setFileOpener([this](const QString &path) {
         return m_document->openFile(path) == Document::Opened::Yes;
     });
-    m_build->setScriptEnvironmentHook(
-        [this](QProcessEnvironment &environment) { m_link->prepareConsole(environment); });
+    m_build->setScriptEnvironmentHook([this](QProcessEnvironment &environment) {
+        m_link->prepareConsole(environment);
+        keepCompileService();
+    });
     m_build->setScriptStartedHook([this](qint64 id) { m_link->consoleStarted(id); });
     m_build->setDocumentEncoding([this] { return m_document->encoding(); });
+    connect(action(QStringLiteral("javac")), &QAction::triggered, this, &Form1::keepCompileService);
+}
+
+void Form1::keepCompileService()
+{
+    m_link->keepCompileService(m_state.jset != 0 ? m_state.jdir : QString());
 }
 
 void Form1::endSession()
@@ -221,6 +229,7 @@ void Form1::Form_Load(const QString &commandLine)
     m_statusBar->setPanelText(3, QString());
     m_binding->readsettings();
     m_build->askAboutJdk();
+    keepCompileService();
     m_statusBar->followCaret(m_text1->widget());
 }
 

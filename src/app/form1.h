@@ -113,6 +113,8 @@ protected:
 
 private:
     void createJavaBuild();
+    // The warm compiler follows the chosen javac and the document's folder.
+    void keepCompileService();
     void Form_Load(const QString &commandLine);
     void Form_Resize();
     void Text1_KeyPress(qint16 keyAscii);

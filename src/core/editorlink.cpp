@@ -1,6 +1,7 @@
 #include "editorlink.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -15,9 +16,9 @@ QByteArray lineOf(const QJsonObject &object)
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
-std::optional<QJsonObject> objectOf(QByteArrayView line)
+std::optional<QJsonObject> objectOf(QByteArrayView line, qsizetype limit = kMaxLineBytes)
 {
-    if (line.size() > kMaxLineBytes)
+    if (line.size() > limit)
         return std::nullopt;
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(line.toByteArray(), &error);
@@ -38,6 +39,69 @@ std::optional<int> placeOf(const QJsonValue &value)
     if (number > kMaxPlace)
         return kMaxPlace;
     return int(number);
+}
+
+// A whole number that a double holds exactly, as an id.
+std::optional<qint64> idOf(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return std::nullopt;
+    const double number = value.toDouble();
+    if (number != std::floor(number) || number < 0 || number > 9007199254740992.0)
+        return std::nullopt;
+    return qint64(number);
+}
+
+bool absolute(const QString &path)
+{
+    return !path.isEmpty() && QDir::isAbsolutePath(path) && !path.contains(QChar(0));
+}
+
+std::optional<Compile> compileOf(const QJsonObject &object)
+{
+    const std::optional<qint64> id = idOf(object.value(QStringLiteral("compile")));
+    const QJsonValue javac = object.value(QStringLiteral("javac"));
+    const QJsonValue folder = object.value(QStringLiteral("folder"));
+    const QJsonValue arguments = object.value(QStringLiteral("arguments"));
+    const QJsonValue environment = object.value(QStringLiteral("environment"));
+    if (object.size() != 5 || !id || !javac.isString() || !folder.isString() ||
+        !arguments.isArray() || !environment.isObject())
+        return std::nullopt;
+    Compile compile{*id, javac.toString(), folder.toString(), {}, {}};
+    if (!absolute(compile.javac) || !absolute(compile.folder))
+        return std::nullopt;
+    for (const QJsonValue argument : arguments.toArray()) {
+        if (!argument.isString() || argument.toString().contains(QChar(0)))
+            return std::nullopt;
+        compile.arguments.append(argument.toString());
+    }
+    const QJsonObject variables = environment.toObject();
+    for (auto it = variables.begin(); it != variables.end(); ++it) {
+        if (!it.value().isString() || it.key().isEmpty() || it.key().contains(u'=') ||
+            it.key().contains(QChar(0)) || it.value().toString().contains(QChar(0)))
+            return std::nullopt;
+        compile.environment.insert(it.key(), it.value().toString());
+    }
+    return compile;
+}
+
+std::optional<Compiled> compiledOf(const QJsonObject &object)
+{
+    const std::optional<qint64> id = idOf(object.value(QStringLiteral("compiled")));
+    if (!id)
+        return std::nullopt;
+    if (object.size() == 1)
+        return Compiled{*id, std::nullopt, {}};
+    const QJsonValue status = object.value(QStringLiteral("status"));
+    const QJsonValue output = object.value(QStringLiteral("output"));
+    if (object.size() != 3 || !status.isDouble() || !output.isString() ||
+        status.toDouble() != std::floor(status.toDouble()) || std::abs(status.toDouble()) > 255)
+        return std::nullopt;
+    const auto bytes = QByteArray::fromBase64Encoding(output.toString().toLatin1(),
+                                                      QByteArray::AbortOnBase64DecodingErrors);
+    if (!bytes)
+        return std::nullopt;
+    return Compiled{*id, int(status.toDouble()), *bytes};
 }
 
 } // namespace
@@ -64,11 +128,37 @@ QByteArray closeLine()
     return lineOf({{QStringLiteral("close"), true}});
 }
 
+QByteArray compileLine(const Compile &compile)
+{
+    QJsonObject environment;
+    for (auto it = compile.environment.begin(); it != compile.environment.end(); ++it)
+        environment.insert(it.key(), it.value());
+    return lineOf({{QStringLiteral("compile"), double(compile.id)},
+                   {QStringLiteral("javac"), compile.javac},
+                   {QStringLiteral("folder"), compile.folder},
+                   {QStringLiteral("arguments"), QJsonArray::fromStringList(compile.arguments)},
+                   {QStringLiteral("environment"), environment}});
+}
+
+QByteArray compiledLine(const Compiled &compiled)
+{
+    if (!compiled.status)
+        return lineOf({{QStringLiteral("compiled"), double(compiled.id)}});
+    return lineOf({{QStringLiteral("compiled"), double(compiled.id)},
+                   {QStringLiteral("status"), *compiled.status},
+                   {QStringLiteral("output"), QString::fromLatin1(compiled.output.toBase64())}});
+}
+
 std::optional<ConsoleMessage> readConsoleMessage(QByteArrayView line)
 {
     const std::optional<QJsonObject> object = objectOf(line);
     if (!object)
         return std::nullopt;
+    if (object->contains(QStringLiteral("compile"))) {
+        if (auto compile = compileOf(*object))
+            return *compile;
+        return std::nullopt;
+    }
     if (object->size() == 1 && object->contains(QStringLiteral("hello"))) {
         const QJsonValue id = object->value(QStringLiteral("hello"));
         if (!id.isDouble() || id.toDouble() != std::floor(id.toDouble()) || id.toDouble() < 0 ||
@@ -91,8 +181,15 @@ std::optional<ConsoleMessage> readConsoleMessage(QByteArrayView line)
 
 std::optional<EditorMessage> readEditorMessage(QByteArrayView line)
 {
-    const std::optional<QJsonObject> object = objectOf(line);
-    if (!object || object->size() != 1)
+    const std::optional<QJsonObject> object = objectOf(line, kMaxAnswerBytes);
+    if (!object)
+        return std::nullopt;
+    if (object->contains(QStringLiteral("compiled"))) {
+        if (auto compiled = compiledOf(*object))
+            return *compiled;
+        return std::nullopt;
+    }
+    if (object->size() != 1)
         return std::nullopt;
     if (const QJsonValue shown = object->value(QStringLiteral("shown")); shown.isBool())
         return Shown{shown.toBool()};
@@ -108,7 +205,7 @@ QList<QByteArray> LineSplitter::feed(QByteArrayView bytes)
         const qsizetype end = bytes.indexOf('\n');
         const QByteArrayView piece = end < 0 ? bytes : bytes.first(end);
         if (!m_skipping) {
-            if (m_pending.size() + piece.size() > kMaxLineBytes) {
+            if (m_pending.size() + piece.size() > m_max) {
                 m_pending.clear();
                 m_skipping = true;
             } else {

@@ -3,7 +3,9 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
+#include <QMap>
 #include <QString>
+#include <QStringList>
 #include <optional>
 #include <variant>
 
@@ -18,6 +20,9 @@ inline constexpr char kConsoleIdVariable[] = "RUKOJAVA_CONSOLE_ID";
 
 // A longer line is dropped whole.
 inline constexpr qsizetype kMaxLineBytes = 64 * 1024;
+// The editor's answer to a compile carries javac's whole output: its lines may be
+// this long.
+inline constexpr qsizetype kMaxAnswerBytes = 8 * 1024 * 1024;
 // Line and column are clamped to 1..kMaxPlace; the editor clamps them again to
 // its text.
 inline constexpr int kMaxPlace = 0x7fffffff;
@@ -35,7 +40,19 @@ struct GoTo
     int column = 1; // 1-based, in characters, a TAB counting one
     friend bool operator==(const GoTo &, const GoTo &) = default;
 };
-using ConsoleMessage = std::variant<Hello, GoTo>;
+// javac's line of a script, for the editor's warm compiler: the program the line
+// names, the folder it runs in, its arguments and what javac would read from its
+// environment (the class path, JDK_JAVAC_OPTIONS, the locale).
+struct Compile
+{
+    qint64 id = 0;
+    QString javac;  // absolute
+    QString folder; // absolute
+    QStringList arguments;
+    QMap<QString, QString> environment;
+    friend bool operator==(const Compile &, const Compile &) = default;
+};
+using ConsoleMessage = std::variant<Hello, GoTo, Compile>;
 
 // Editor to console.
 struct Shown
@@ -47,12 +64,22 @@ struct Close
 {
     friend bool operator==(const Close &, const Close &) = default;
 };
-using EditorMessage = std::variant<Shown, Close>;
+// What javac printed and its exit status; no status: the console runs javac itself.
+struct Compiled
+{
+    qint64 id = 0;
+    std::optional<int> status;
+    QByteArray output;
+    friend bool operator==(const Compiled &, const Compiled &) = default;
+};
+using EditorMessage = std::variant<Shown, Close, Compiled>;
 
 QByteArray helloLine(qint64 consoleId);
 QByteArray goToLine(const QString &file, int line, int column);
 QByteArray shownLine(bool shown);
 QByteArray closeLine();
+QByteArray compileLine(const Compile &compile);
+QByteArray compiledLine(const Compiled &compiled);
 
 // One line without its LF; nullopt for anything that is not a well-formed
 // message: malformed JSON, a relative path, a place that is not a number, an
@@ -65,11 +92,14 @@ std::optional<EditorMessage> readEditorMessage(QByteArrayView line);
 class LineSplitter
 {
 public:
+    LineSplitter() = default;
+    explicit LineSplitter(qsizetype maxLineBytes) : m_max(maxLineBytes) {}
     QList<QByteArray> feed(QByteArrayView bytes);
 
 private:
     QByteArray m_pending;
     bool m_skipping = false;
+    qsizetype m_max = kMaxLineBytes;
 };
 
 } // namespace ruko::editorlink

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QRandomGenerator>
 
 #include <limits>
@@ -89,6 +90,19 @@ void EditorLinkServer::handle(QLocalSocket *socket, Console &console,
     if (const auto *hello = std::get_if<editorlink::Hello>(&message)) {
         console.id = hello->consoleId;
         closeIfOld(socket, console);
+        return;
+    }
+    if (const auto *compile = std::get_if<editorlink::Compile>(&message)) {
+        const QPointer<QLocalSocket> asker(socket);
+        const qint64 id = compile->id;
+        auto answer = [this, asker](const editorlink::Compiled &compiled) {
+            if (asker && m_consoles.contains(asker.data()))
+                asker->write(editorlink::compiledLine(compiled));
+        };
+        if (onCompile)
+            onCompile(*compile, std::move(answer));
+        else
+            answer(editorlink::Compiled{id, std::nullopt, {}});
         return;
     }
     const auto &goTo = std::get<editorlink::GoTo>(message);

@@ -32,6 +32,11 @@ public:
 
     // Answers a console's request to show a place: true when it was shown.
     std::function<bool(const editorlink::GoTo &)> onGoTo;
+    // Carries out a console's compile and calls `answer` once, now or later; an
+    // answer for a console that has gone is dropped. Without a handler every
+    // compile is answered with no status (the console runs javac itself).
+    using CompileAnswer = std::function<void(const editorlink::Compiled &)>;
+    std::function<void(const editorlink::Compile &, CompileAnswer answer)> onCompile;
 
     // Closes every console whose id is below `id`, now or when it greets later.
     void closeConsolesBefore(qint64 id);

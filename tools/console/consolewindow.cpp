@@ -147,6 +147,7 @@ void ConsoleWindow::runScript(QList<ScriptStep> steps, const QString &workingFol
 {
     delete runner_;
     runner_ = new ScriptRunner(std::move(steps), workingFolder, environment, this);
+    runner_->setEditorLink(editorLink_);
     connect(runner_, &ScriptRunner::message, this, &ConsoleWindow::append);
     connect(runner_, &ScriptRunner::finished, this, &ConsoleWindow::finish);
     connect(runner_, &ScriptRunner::compilerFinished, links_, &DiagnosticLinks::linkCollected);

@@ -1,6 +1,7 @@
 #include "editorlinkclient.h"
 
 #include <QLocalSocket>
+#include <utility>
 
 namespace rukoconsole {
 
@@ -9,10 +10,21 @@ namespace editorlink = ruko::editorlink;
 EditorLinkClient::EditorLinkClient(QObject *parent)
     : QObject(parent), socket_(new QLocalSocket(this))
 {
-    connect(socket_, &QLocalSocket::connected, this,
-            [this] { socket_->write(editorlink::helloLine(consoleId_)); });
+    connect(socket_, &QLocalSocket::connected, this, [this] {
+        socket_->write(editorlink::helloLine(consoleId_));
+        for (const QByteArray &line : std::as_const(unsent_))
+            socket_->write(line);
+        unsent_.clear();
+    });
     connect(socket_, &QLocalSocket::readyRead, this, &EditorLinkClient::readMessages);
-    connect(socket_, &QLocalSocket::disconnected, this, [this] { asked_.clear(); });
+    connect(socket_, &QLocalSocket::disconnected, this, [this] {
+        asked_.clear();
+        dropCompiles();
+    });
+    connect(socket_, &QLocalSocket::errorOccurred, this, [this] {
+        if (socket_->state() != QLocalSocket::ConnectedState)
+            dropCompiles();
+    });
 }
 
 void EditorLinkClient::connectFromEnvironment(const QProcessEnvironment &environment)
@@ -31,8 +43,9 @@ void EditorLinkClient::connectTo(const QString &serverName, qint64 consoleId)
 {
     consoleId_ = consoleId;
     socket_->abort();
-    splitter_ = {};
+    splitter_ = editorlink::LineSplitter(editorlink::kMaxAnswerBytes);
     asked_.clear();
+    dropCompiles();
     socket_->connectToServer(serverName);
 }
 
@@ -50,6 +63,37 @@ bool EditorLinkClient::goTo(const QString &file, int line, int column)
     return true;
 }
 
+qint64 EditorLinkClient::compile(editorlink::Compile request)
+{
+    const QLocalSocket::LocalSocketState state = socket_->state();
+    if (state != QLocalSocket::ConnectedState && state != QLocalSocket::ConnectingState)
+        return 0;
+    request.id = ++lastCompile_;
+    const QByteArray line = editorlink::compileLine(request);
+    if (line.size() > editorlink::kMaxLineBytes)
+        return 0; // the editor would drop it
+    if (state == QLocalSocket::ConnectedState)
+        socket_->write(line);
+    else
+        unsent_.append(line);
+    compiling_.append(request.id);
+    return request.id;
+}
+
+void EditorLinkClient::dropCompiles()
+{
+    unsent_.clear();
+    // Answered later, never inside the caller's own request.
+    const QList<qint64> dropped = std::exchange(compiling_, {});
+    for (const qint64 id : dropped)
+        QMetaObject::invokeMethod(
+            this,
+            [this, id] {
+                emit compiled(editorlink::Compiled{id, std::nullopt, {}});
+            },
+            Qt::QueuedConnection);
+}
+
 void EditorLinkClient::readMessages()
 {
     for (const QByteArray &line : splitter_.feed(socket_->readAll())) {
@@ -60,6 +104,9 @@ void EditorLinkClient::readMessages()
         if (const auto *shown = std::get_if<editorlink::Shown>(&*message)) {
             if (!asked_.isEmpty()) // an answer to nothing is dropped
                 emit answered(shown->shown, asked_.takeFirst());
+        } else if (const auto *answer = std::get_if<editorlink::Compiled>(&*message)) {
+            if (compiling_.removeOne(answer->id))
+                emit compiled(*answer);
         } else if (std::holds_alternative<editorlink::Close>(*message)) {
             emit closeRequested();
             return;

@@ -27,18 +27,29 @@ public:
     // Asks the editor to show the place; false when no editor is connected.
     bool goTo(const QString &file, int line, int column);
 
+    // Asks the editor to compile javac's line with its warm compiler. The id the
+    // answer will carry (the request's own is replaced), or 0 when no editor is
+    // connected or connecting. Every request is answered once: a lost link answers
+    // with no status.
+    qint64 compile(ruko::editorlink::Compile request);
+
 signals:
     // The editor's answer to a goTo, with the file that was asked for.
     void answered(bool shown, const QString &file);
     void closeRequested();
+    void compiled(const ruko::editorlink::Compiled &answer);
 
 private:
     void readMessages();
 
     QLocalSocket *socket_;
     qint64 consoleId_ = 0;
-    ruko::editorlink::LineSplitter splitter_;
+    ruko::editorlink::LineSplitter splitter_{ruko::editorlink::kMaxAnswerBytes};
     QStringList asked_; // files of the goTos not answered yet, oldest first
+    qint64 lastCompile_ = 0;
+    QList<qint64> compiling_;  // compiles not answered yet
+    QList<QByteArray> unsent_; // lines written once connected
+    void dropCompiles();
 };
 
 } // namespace rukoconsole

@@ -4,6 +4,7 @@
 #include "classpath.h"
 #include "core/consolevariables.h"
 #include "diagnostics.h"
+#include "editorlinkclient.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -21,7 +22,7 @@ namespace variables = ruko::consolevariables;
 ScriptRunner::ScriptRunner(QList<ScriptStep> steps, QString workingFolder,
                            QProcessEnvironment environment, QObject *parent)
     : QObject(parent), steps_(std::move(steps)), workingFolder_(std::move(workingFolder)),
-      stopTimer_(new QTimer(this))
+      stopTimer_(new QTimer(this)), warmTimer_(new QTimer(this))
 {
     const QString programLine = QString::fromLatin1(variables::kProgramLine);
     const QString compileOnly = QString::fromLatin1(variables::kCompileOnly);
@@ -47,6 +48,14 @@ ScriptRunner::ScriptRunner(QList<ScriptStep> steps, QString workingFolder,
             killGroup();
         }
     });
+    warmTimer_->setSingleShot(true);
+    warmTimer_->setInterval(kWarmAnswerMs);
+    connect(warmTimer_, &QTimer::timeout, this, [this] {
+        if (!warmId_)
+            return;
+        cancelWarm();
+        startProgram(warmCall_);
+    });
 }
 
 ScriptRunner::~ScriptRunner()
@@ -68,6 +77,7 @@ void ScriptRunner::stop()
 {
     next_ = steps_.size();
     stopTimer_->stop();
+    cancelWarm();
     if (process_) {
         process_->disconnect(this);
         killGroup();
@@ -99,6 +109,13 @@ void ScriptRunner::interrupt()
     next_ = steps_.size();
     allWell_ = false;
     pendingInput_.clear();
+    if (warmId_) {
+        // The editor's compile is let go, as javac would be stopped.
+        cancelWarm();
+        emit message(Kind::Status, tr("停止しました（終了コード %1）").arg(128 + SIGINT));
+        endProgram();
+        return;
+    }
     const qint64 pid = process_ ? process_->processId() : 0;
     if (pid <= 0) {
         // Between two lines: nothing runs, the rest is dropped.
@@ -221,7 +238,7 @@ void ScriptRunner::runNext()
         case ScriptStep::Kind::Run:
             mainProgram_ = index == programStep_;
             runProgram(step);
-            if (process_)
+            if (process_ || warmId_)
                 return; // the rest follows when the program has ended
             break;
         }
@@ -260,6 +277,74 @@ void ScriptRunner::runProgram(const ScriptStep &step)
 
     compiling_ = isCompilerProgram(call->program);
     compilerText_.clear();
+    if (compiling_ && askWarm(*call))
+        return;
+    startProgram(*call);
+}
+
+void ScriptRunner::setEditorLink(EditorLinkClient *link)
+{
+    link_ = link;
+}
+
+bool ScriptRunner::askWarm(const ProgramCall &call)
+{
+    if (!link_)
+        return false;
+    // The JVM's own options would make javac print more than the warm compiler can.
+    for (const char *name : {"JAVA_TOOL_OPTIONS", "_JAVA_OPTIONS"}) {
+        if (environment_.contains(QString::fromLatin1(name)))
+            return false;
+    }
+    ruko::editorlink::Compile request;
+    request.javac = QFileInfo(QDir(workingFolder_), call.program).absoluteFilePath();
+    request.folder = workingFolder_;
+    request.arguments = call.arguments;
+    // What javac reads from its environment: its class path, its options, the
+    // locale of its messages.
+    for (const char *name : {"CLASSPATH", "JDK_JAVAC_OPTIONS", "LANG", "LANGUAGE", "LC_ALL",
+                             "LC_CTYPE", "LC_MESSAGES"}) {
+        const QString variable = QString::fromLatin1(name);
+        if (environment_.contains(variable))
+            request.environment.insert(variable, environment_.value(variable));
+    }
+    warmId_ = link_->compile(request);
+    if (!warmId_)
+        return false;
+    warmCall_ = call;
+    connect(link_, &EditorLinkClient::compiled, this, &ScriptRunner::warmAnswered,
+            Qt::UniqueConnection);
+    warmTimer_->start();
+    updateInput();
+    return true;
+}
+
+void ScriptRunner::cancelWarm()
+{
+    warmId_ = 0;
+    warmTimer_->stop();
+}
+
+void ScriptRunner::warmAnswered(const ruko::editorlink::Compiled &answer)
+{
+    if (!warmId_ || answer.id != warmId_)
+        return;
+    cancelWarm();
+    if (!answer.status) {
+        startProgram(warmCall_);
+        return;
+    }
+    // As javac's own output arrives: decoded, kept and shown.
+    const QString text = QStringDecoder(QStringDecoder::Utf8).decode(answer.output);
+    if (!text.isEmpty()) {
+        compilerText_ += text;
+        emit message(Kind::CompilerOutput, text);
+    }
+    programFinished(*answer.status, QProcess::NormalExit);
+}
+
+void ScriptRunner::startProgram(const ProgramCall &call)
+{
     started_ = false;
     stopping_ = false;
     forced_ = false;
@@ -267,8 +352,8 @@ void ScriptRunner::runProgram(const ScriptStep &step)
     // The programs run in a UTF-8 locale (see withUsableLocale).
     decoder_ = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
     errorDecoder_ = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
-    process_->setProgram(call->program);
-    process_->setArguments(call->arguments);
+    process_->setProgram(call.program);
+    process_->setArguments(call.arguments);
     process_->setWorkingDirectory(workingFolder_);
     process_->setProcessEnvironment(environment_);
     // Its own process group, so that stopping reaches what it starts; and SIGINT as
@@ -401,10 +486,12 @@ void ScriptRunner::programFailed(QProcess::ProcessError error)
 void ScriptRunner::endProgram()
 {
     // Dropped later: this runs inside the process's own signal.
-    QProcess *ended = process_.release();
-    ended->disconnect(this);
-    ended->setParent(this);
-    ended->deleteLater();
+    // (Nothing to drop after the editor's compile.)
+    if (QProcess *ended = process_.release()) {
+        ended->disconnect(this);
+        ended->setParent(this);
+        ended->deleteLater();
+    }
     decoder_.reset();
     errorDecoder_.reset();
     compiling_ = false;

@@ -3,6 +3,7 @@
 #include "scriptlines.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringDecoder>
@@ -10,7 +11,13 @@
 #include <QTimer>
 #include <memory>
 
+namespace ruko::editorlink {
+struct Compiled;
+}
+
 namespace rukoconsole {
+
+class EditorLinkClient;
 
 // Carries out a script's steps one after the other, each program started from an
 // argument list (no shell) and waited for without blocking the event loop.
@@ -37,6 +44,11 @@ public:
     ScriptRunner(QList<ScriptStep> steps, QString workingFolder, QProcessEnvironment environment,
                  QObject *parent = nullptr);
     ~ScriptRunner() override;
+
+    // javac's lines are offered to the editor's warm compiler through `link`; what
+    // it cannot compile, or does not answer within kWarmAnswerMs, javac compiles.
+    void setEditorLink(EditorLinkClient *link);
+    static constexpr int kWarmAnswerMs = 30000;
 
     void start();
     bool isRunning() const { return running_; }
@@ -70,6 +82,10 @@ signals:
 private:
     void runNext();
     void runProgram(const ScriptStep &step);
+    void startProgram(const ProgramCall &call);
+    bool askWarm(const ProgramCall &call);
+    void warmAnswered(const ruko::editorlink::Compiled &answer);
+    void cancelWarm();
     void programStarted();
     // Shows a typed line and hands it to the running program.
     void deliver(const QString &line);
@@ -108,6 +124,10 @@ private:
     QStringList pendingInput_; // sent before the program with main started
     bool inputEnded_ = false;
     bool readsInput_ = false; // as last announced
+    QPointer<EditorLinkClient> link_;
+    qint64 warmId_ = 0;    // the editor's compile of javac's line under way, if any
+    ProgramCall warmCall_; // the javac line it stands for
+    QTimer *warmTimer_ = nullptr;
 };
 
 } // namespace rukoconsole

@@ -165,6 +165,7 @@ struct FakeEditor
     QLocalSocket *peer = nullptr;
     ruko::editorlink::LineSplitter splitter;
     QList<QByteArray> lines;
+    int compiles = 0; // javac lines offered to this editor
 
     bool listen()
     {
@@ -179,8 +180,19 @@ struct FakeEditor
         if (!server.hasPendingConnections() && !server.waitForNewConnection(20000))
             return false;
         peer = server.nextPendingConnection();
-        QObject::connect(peer, &QLocalSocket::readyRead, peer,
-                         [this] { lines += splitter.feed(peer->readAll()); });
+        // No warm compiler here: a compile is answered at once, and javac runs.
+        QObject::connect(peer, &QLocalSocket::readyRead, peer, [this] {
+            for (const QByteArray &line : splitter.feed(peer->readAll())) {
+                const auto message = ruko::editorlink::readConsoleMessage(line);
+                if (const auto *compile =
+                        message ? std::get_if<ruko::editorlink::Compile>(&*message) : nullptr) {
+                    ++compiles;
+                    peer->write(ruko::editorlink::compiledLine({compile->id, {}, {}}));
+                } else {
+                    lines += line;
+                }
+            }
+        });
         return true;
     }
     std::optional<ruko::editorlink::ConsoleMessage> next()

@@ -114,6 +114,8 @@ void TestConsoleLink::diagnosticsAreLinksToTheEditor()
     QTRY_VERIFY_WITH_TIMEOUT(!window.isRunning(), 20000);
     QPlainTextEdit *log = window.log();
     QVERIFY(log->toPlainText().endsWith(kRefusal + u'\n'));
+    // The javac line was offered to the editor, which had no warm compiler: javac ran.
+    QCOMPARE(editor.compiles, 1);
 
     // javac's text as it printed it; errors first, then the warning.
     QVERIFY(log->toPlainText().contains(QString::fromUtf8(kEnglishErrors)));
