@@ -171,7 +171,7 @@ void TstCompileProgram::programScript()
     const QString java = javaLauncher(QString(), jdir, style);
     QCOMPARE(programScriptLines(sdir, "Hello.java", jdir, java, kind, style),
              applet.first(4) + QStringList{line});
-    QCOMPARE(programLine(java, kind, style), runLine);
+    QCOMPARE(programCommand(java, kind, style), runLine);
     // The command interpreter reads the message as text only.
     QVERIFY(!holdsInterpreterCharacters(line));
     QVERIFY(!line.contains('(') && !line.contains(')'));

@@ -249,7 +249,7 @@ void TstPrograms::javaLauncher()
     const PathStyle style = windows ? kWindowsPaths : kUnixPaths;
     const ProgramKind kind{true, "Main", false, false, {}};
     const QString java = ruko::javaLauncher(home, jdir, style);
-    QCOMPARE(programLine(java, kind, style), line);
+    QCOMPARE(programCommand(java, kind, style), line);
     QCOMPARE(programScriptLines(windows ? R"(C:\w)" : "/w", "Main.java", jdir, java, kind, style)
                  .value(4),
              line);

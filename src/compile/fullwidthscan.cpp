@@ -45,7 +45,7 @@ enum Class : unsigned char {
     High,      // surrogates: a pair is one character beyond the basic plane
     Low,
 };
-constexpr unsigned char kWide = 0x80; // a full-width form: always reported
+constexpr unsigned char kFullWidthForm = 0x80; // a full-width form: always reported
 
 constexpr Class classOfKind(JavaChar kind)
 {
@@ -93,9 +93,9 @@ constexpr ClassTable makeClassTable()
         table[c] = High;
     for (char32_t c = 0xDC00; c < 0xE000; ++c)
         table[c] = Low;
-    table[0x3000] |= kWide;
+    table[0x3000] |= kFullWidthForm;
     for (char32_t c = 0xFF01; c <= 0xFF5E; ++c)
-        table[c] |= kWide;
+        table[c] |= kFullWidthForm;
     return table;
 }
 
@@ -144,7 +144,7 @@ public:
         while (p < m_end) {
             const char16_t c = *p;
             const unsigned char entry = kClasses[c];
-            switch (Class(entry & ~kWide)) {
+            switch (Class(entry & ~kFullWidthForm)) {
             case Plain:
                 m_word = Word::None;
                 ++p;
@@ -153,7 +153,7 @@ public:
             case Digit:
             case PartOnly:
             case Bad:
-                take(Class(entry & ~kWide), entry & kWide, p, 1, c);
+                take(Class(entry & ~kFullWidthForm), entry & kFullWidthForm, p, 1, c);
                 ++p;
                 break;
             case Slash:
@@ -260,10 +260,10 @@ private:
         }
         const qint64 length = q + 4 - p;
         const unsigned char entry = kClasses[meant];
-        Class cls = Class(entry & ~kWide);
+        Class cls = Class(entry & ~kFullWidthForm);
         if (cls != Letter && cls != Digit && cls != PartOnly && cls != Bad)
             cls = Plain; // an escaped operator, or a surrogate: left alone
-        take(cls, entry & kWide, p, length, meant);
+        take(cls, entry & kFullWidthForm, p, length, meant);
         return q + 4;
     }
 

@@ -282,7 +282,7 @@ void JavaBuild::compile()
         if (!writeText(script, programScriptLines(split.sdir, split.sname, m_state.jdir, java, kind,
                                                   m_style, javacEncoding)))
             return;
-        run.programLine = programLineNumber(kind);
+        run.programLineNumber = programLineNumber(kind);
     } else if (kind.applet) {
         if (!writeAppletFiles(script, fpath, split, javacEncoding))
             return;
@@ -352,13 +352,13 @@ void JavaBuild::runapplet()
         tell(refusal, kProgramTitle);
         return;
     }
-    const QString line = m_compiled.program ? programLine(toolDir, m_compiled, m_style)
+    const QString line = m_compiled.program ? programCommand(toolDir, m_compiled, m_style)
                                             : viewerLine(toolDir, m_state.sname, m_style);
     if (!writeText(script, {line}))
         return;
     Run run;
     run.applet = !m_compiled.program;
-    run.programLine = m_compiled.program && programLineNumber(m_compiled) > 0 ? 1 : 0;
+    run.programLineNumber = m_compiled.program && programLineNumber(m_compiled) > 0 ? 1 : 0;
     // The page and the classes are named without their folder: start where the last
     // compile wrote them.
     startScript(rootedFolder(m_state.sdir, m_style), run);
@@ -432,9 +432,9 @@ void JavaBuild::launch(const Start &start)
                     javaCharsetName(start.encoding));
     environment.insert(QString::fromLatin1(kPageEncodingVariable),
                        javaCharsetName(TextEncoding::System));
-    if (start.run.programLine > 0)
+    if (start.run.programLineNumber > 0)
         environment.insert(QString::fromLatin1(consolevariables::kProgramLine),
-                           QString::number(start.run.programLine));
+                           QString::number(start.run.programLineNumber));
     if (!start.run.compileOnly.isEmpty())
         environment.insert(QString::fromLatin1(consolevariables::kCompileOnly),
                            start.run.compileOnly);

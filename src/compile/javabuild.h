@@ -87,10 +87,10 @@ private:
     // What the script starts, for the console.
     struct Run
     {
-        bool applet = false;     // needs the answer about the Applet API
-        int programLine = 0;     // the line that runs the user's program, or 0
-        QString compileOnly;     // the class that is only compiled, or empty
-        bool newerForms = false; // written for a newer javac than the chosen one
+        bool applet = false;       // needs the answer about the Applet API
+        int programLineNumber = 0; // the line that runs the user's program, or 0
+        QString compileOnly;       // the class that is only compiled, or empty
+        bool newerForms = false;   // written for a newer javac than the chosen one
     };
     void startScript(const QString &folder, const Run &run);
     struct Start

@@ -97,9 +97,9 @@ bool isMainModifier(QStringView word)
 struct Mains
 {
     enum Form { None, Static, Instance };
-    bool classic = false;    // public static void main(String[] ...): every JDK
-    Form withArgs = None;    // a non-private void main(String[] ...)
-    Form withoutArgs = None; // a non-private void main()
+    bool launchableOnEveryJdk = false; // public static void main(String[] ...): every JDK
+    Form withArgs = None;              // a non-private void main(String[] ...)
+    Form withoutArgs = None;           // a non-private void main()
     bool constructors = false;
     bool openConstructor = false; // a non-private one without parameters
     bool members = false;         // methods or fields: at the top level, a compact source
@@ -110,33 +110,33 @@ struct Mains
 };
 
 // What kind of type holds the mains, for an instance main.
-enum class Holder { Class, AbstractClass, Record, EmptyRecord, Interface, Enum, Compact };
+enum class TypeKind { Class, AbstractClass, Record, EmptyRecord, Interface, Enum, Compact };
 
-bool canMakeObject(const Mains &mains, Holder holder)
+bool canMakeObject(const Mains &mains, TypeKind typeKind)
 {
-    switch (holder) {
-    case Holder::Compact:
+    switch (typeKind) {
+    case TypeKind::Compact:
         return true;
-    case Holder::Class:
+    case TypeKind::Class:
         return !mains.constructors || mains.openConstructor;
-    case Holder::EmptyRecord:
+    case TypeKind::EmptyRecord:
         return true;
-    case Holder::Record:
+    case TypeKind::Record:
         return mains.openConstructor;
     default:
         return false;
     }
 }
 
-bool launchable(const Mains &mains, Holder holder, bool simpleMains)
+bool launchable(const Mains &mains, TypeKind typeKind, bool simpleMains)
 {
     if (!simpleMains)
-        return mains.classic;
+        return mains.launchableOnEveryJdk;
     switch (mains.chosen()) {
     case Mains::Static:
         return true;
     case Mains::Instance:
-        return canMakeObject(mains, holder);
+        return canMakeObject(mains, typeKind);
     default:
         return false;
     }
@@ -147,7 +147,7 @@ struct TopClass
 {
     QString name;
     QString base; // the simple name of the class it extends, or empty
-    Holder holder = Holder::Class;
+    TypeKind typeKind = TypeKind::Class;
     Mains mains;
 };
 
@@ -171,12 +171,12 @@ public:
                 i = pastStatement(i);
             } else if (declarationAt(i)) {
                 const QStringView name = m_t[i + 1].text;
-                Holder holder = holderAt(i);
+                TypeKind typeKind = typeKindAt(i);
                 qsizetype j = i + 2;
                 if (is(j, u"<"))
                     j = pastAngles(j);
-                if (holder == Holder::Record && is(j, u"(") && is(j + 1, u")"))
-                    holder = Holder::EmptyRecord;
+                if (typeKind == TypeKind::Record && is(j, u"(") && is(j + 1, u")"))
+                    typeKind = TypeKind::EmptyRecord;
                 QString simpleBase;
                 while (j < m_n && !is(j, u"{") && !is(j, u";")) {
                     if (is(j, u"extends")) {
@@ -195,10 +195,10 @@ public:
                     continue;
                 }
                 i = pastGroup(j);
-                const Mains mains = mainsIn(j + 1, i - 1, name, holder == Holder::Interface);
+                const Mains mains = mainsIn(j + 1, i - 1, name, typeKind == TypeKind::Interface);
                 if (classes)
-                    classes->append({name.toString(), simpleBase, holder, mains});
-                if (launchable(mains, holder, simpleMains) &&
+                    classes->append({name.toString(), simpleBase, typeKind, mains});
+                if (launchable(mains, typeKind, simpleMains) &&
                     (kind.mainClass.isEmpty() || name == fileClass))
                     kind.mainClass = name.toString();
             } else {
@@ -213,7 +213,7 @@ public:
                 *compact = top.members;
             if (top.members)
                 kind.mainClass =
-                    launchable(top, Holder::Compact, true) ? fileClass.toString() : QString();
+                    launchable(top, TypeKind::Compact, true) ? fileClass.toString() : QString();
         }
         kind.program = !kind.applet && !kind.mainClass.isEmpty();
         if (!kind.program)
@@ -300,19 +300,19 @@ private:
     }
 
     // "abstract class", "record", "enum", ...: the modifiers stand before the keyword.
-    Holder holderAt(qsizetype i) const
+    TypeKind typeKindAt(qsizetype i) const
     {
         if (is(i, u"interface"))
-            return Holder::Interface;
+            return TypeKind::Interface;
         if (is(i, u"enum"))
-            return Holder::Enum;
+            return TypeKind::Enum;
         if (is(i, u"record"))
-            return Holder::Record;
+            return TypeKind::Record;
         for (qsizetype k = i - 1; k >= 0 && word(k) && !is(k, u"class"); --k) {
             if (is(k, u"abstract"))
-                return Holder::AbstractClass;
+                return TypeKind::AbstractClass;
         }
-        return Holder::Class;
+        return TypeKind::Class;
     }
 
     // The mains and constructors declared in the body between begin and end (not
@@ -380,8 +380,9 @@ private:
         const Mains::Form form = isStatic ? Mains::Static : Mains::Instance;
         if (stringArray) {
             mains.withArgs = form;
-            mains.classic =
-                mains.classic || (isStatic && (isInterface || modifiers.contains(u"public")));
+            mains.launchableOnEveryJdk =
+                mains.launchableOnEveryJdk ||
+                (isStatic && (isInterface || modifiers.contains(u"public")));
         } else {
             mains.withoutArgs = form;
         }
@@ -477,20 +478,22 @@ bool followBases(QStringList pending, const SourceOf &sourceOf, QStringList seen
 // `top` itself.
 bool inheritsMain(const TopClass &top, const SourceOf &sourceOf, bool simpleMains)
 {
-    const auto isClass = [](Holder h) { return h == Holder::Class || h == Holder::AbstractClass; };
-    if (top.base.isEmpty() || !isClass(top.holder))
+    const auto isClass = [](TypeKind h) {
+        return h == TypeKind::Class || h == TypeKind::AbstractClass;
+    };
+    if (top.base.isEmpty() || !isClass(top.typeKind))
         return false;
     return followBases({top.base}, sourceOf, {top.name},
                        [&](const QString &name, const QString &source, QStringList *next) {
                            QList<TopClass> classes;
                            Outline(source).read(name, 0, &classes);
                            for (const TopClass &c : std::as_const(classes)) {
-                               if (c.name != name || !isClass(c.holder))
+                               if (c.name != name || !isClass(c.typeKind))
                                    continue;
                                Mains seenFromTop = c.mains;
                                seenFromTop.constructors = top.mains.constructors;
                                seenFromTop.openConstructor = top.mains.openConstructor;
-                               if (launchable(seenFromTop, top.holder, simpleMains))
+                               if (launchable(seenFromTop, top.typeKind, simpleMains))
                                    return true;
                                if (!c.base.isEmpty())
                                    *next << c.base;

@@ -13,7 +13,7 @@ namespace {
 const QString kJavaSuffix = QStringLiteral(".java");
 const QString kInterpreterCharacters = QStringLiteral("&|<>^%!");
 
-QString shown(const QString &path, PathStyle style)
+QString inPathStyle(const QString &path, PathStyle style)
 {
     if (!style.drive)
         return path;
@@ -116,11 +116,11 @@ QString javaLauncher(const QString &jdkHome, const QString &jdir, PathStyle styl
         return folder + (folder.endsWith(style.separator) ? QString() : QString(style.separator)) +
                QStringLiteral("java");
     }
-    return shown(jdkHome, style) + style.separator + QStringLiteral("bin") + style.separator +
+    return inPathStyle(jdkHome, style) + style.separator + QStringLiteral("bin") + style.separator +
            QStringLiteral("java");
 }
 
-QString programLine(const QString &java, const ProgramKind &kind, PathStyle style)
+QString programCommand(const QString &java, const ProgramKind &kind, PathStyle style)
 {
     // javac puts a packaged class beside its source, where java cannot load it by
     // its full name.
@@ -128,7 +128,7 @@ QString programLine(const QString &java, const ProgramKind &kind, PathStyle styl
         return kPackageMessage;
     // Named in full, so that the class runs on the JDK that compiled it, whatever
     // java the path finds.
-    return QLatin1Char('"') + shown(java, style) + QStringLiteral("\" ") + kind.mainClass;
+    return QLatin1Char('"') + inPathStyle(java, style) + QStringLiteral("\" ") + kind.mainClass;
 }
 
 int programLineNumber(const ProgramKind &kind)
@@ -140,7 +140,7 @@ QStringList programScriptLines(const QString &sdir, const QString &sname, const 
                                const QString &java, const ProgramKind &kind, PathStyle style,
                                const QString &javacEncoding)
 {
-    return scriptLines(sdir, sname, jdir, programLine(java, kind, style), style, javacEncoding);
+    return scriptLines(sdir, sname, jdir, programCommand(java, kind, style), style, javacEncoding);
 }
 
 QStringList compileOnlyScriptLines(const QString &sdir, const QString &sname, const QString &jdir,
@@ -198,7 +198,7 @@ QString lineBreakRefusal(std::initializer_list<QString> paths, PathStyle style)
 {
     for (const QString &path : paths) {
         if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
-            return QStringLiteral("改行を含むパスは使えません。\n%1").arg(shown(path, style));
+            return QStringLiteral("改行を含むパスは使えません。\n%1").arg(inPathStyle(path, style));
     }
     return {};
 }
@@ -211,7 +211,7 @@ QString interpreterRefusal(std::initializer_list<QString> paths, PathStyle style
     for (const QString &path : paths) {
         if (holdsInterpreterCharacters(path))
             return QStringLiteral("次の文字を含むパスは使えません: & | < > ^ % !\n%1")
-                .arg(shown(path, style));
+                .arg(inPathStyle(path, style));
     }
     return {};
 }
@@ -228,7 +228,7 @@ QString compileRefusal(const QString &fpath, const QString &jdir, const QString 
     if (!split || split->sname.size() <= kJavaSuffix.size() ||
         !split->sname.endsWith(kJavaSuffix, cs))
         return QStringLiteral("コンパイルできるのは、名前が .java で終わるファイルだけです。\n%1")
-            .arg(shown(fpath, style));
+            .arg(inPathStyle(fpath, style));
     if (QString refusal = lineBreakRefusal({fpath, jdir, vdir}, style); !refusal.isEmpty())
         return refusal;
     return interpreterRefusal({fpath, jdir, vdir, scriptPath}, style);
@@ -249,7 +249,7 @@ QString jdkPathRefusal(const QString &jdir, const QString &java, PathStyle style
         if (path.contains(QLatin1Char('"')))
             return QStringLiteral("JDK のパスに \" があるため、コンパイルできません。"
                                   "\" のない場所にある JDK を選んでください。\n%1")
-                .arg(shown(path, style));
+                .arg(inPathStyle(path, style));
     }
     return {};
 }
@@ -263,7 +263,7 @@ ScriptCommand scriptCommand(const QString &scriptPath, const QString &consolePro
     if (style.drive)
         return {interpreter.isEmpty() ? QStringLiteral("cmd.exe") : interpreter,
                 {QStringLiteral("/s"), QStringLiteral("/k"),
-                 QStringLiteral("\"\"") + shown(scriptPath, style) + QStringLiteral("\"\"")}};
+                 QStringLiteral("\"\"") + inPathStyle(scriptPath, style) + QStringLiteral("\"\"")}};
     return {consoleProgram, {scriptPath}};
 }
 

@@ -58,7 +58,7 @@ QStringList programScriptLines(const QString &sdir, const QString &sname, const 
                                const QString &java, const ProgramKind &kind, PathStyle style,
                                const QString &javacEncoding = {});
 // The program's line: line 5 of a compile, and the whole script of a run.
-QString programLine(const QString &java, const ProgramKind &kind, PathStyle style);
+QString programCommand(const QString &java, const ProgramKind &kind, PathStyle style);
 // The number of the script line that runs the program in a compile's script, or 0.
 int programLineNumber(const ProgramKind &kind);
 

@@ -259,7 +259,7 @@ QString errnoText(int error)
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-QString shown(const QString &path)
+QString nativePath(const QString &path)
 {
     return QDir::toNativeSeparators(path);
 }
@@ -296,7 +296,8 @@ int whatIsAt(const QByteArray &path)
 
 QString notOwnFileText(const QString &path)
 {
-    return QStringLiteral("復元用ファイルの場所に、ほかのものがあります（%1）").arg(shown(path));
+    return QStringLiteral("復元用ファイルの場所に、ほかのものがあります（%1）")
+        .arg(nativePath(path));
 }
 
 bool checkFolder(const QString &folder, bool create, QString *reason)
@@ -310,16 +311,16 @@ bool checkFolder(const QString &folder, bool create, QString *reason)
                 (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)) {
                 if (reason)
                     *reason = QStringLiteral("フォルダーを作れません（%1）：%2")
-                                  .arg(shown(folder), errnoText(errno));
+                                  .arg(nativePath(folder), errnoText(errno));
                 return false;
             }
             return checkFolder(folder, false, reason);
         }
         if (reason)
             *reason = e == ENOENT
-                          ? QStringLiteral("フォルダーがありません（%1）").arg(shown(folder))
+                          ? QStringLiteral("フォルダーがありません（%1）").arg(nativePath(folder))
                           : QStringLiteral("フォルダーを調べられません（%1）：%2")
-                                .arg(shown(folder), errnoText(e));
+                                .arg(nativePath(folder), errnoText(e));
         return false;
     }
     QString why;
@@ -334,7 +335,7 @@ bool checkFolder(const QString &folder, bool create, QString *reason)
     if (why.isEmpty())
         return true;
     if (reason)
-        *reason = why.arg(shown(folder));
+        *reason = why.arg(nativePath(folder));
     return false;
 }
 

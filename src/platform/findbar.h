@@ -138,7 +138,7 @@ private:
     quint64 m_runningGeneration = 0;
     std::shared_ptr<std::atomic_bool> m_cancel;
     std::shared_ptr<Link> m_link;
-    bool m_ownEdit = false;
+    bool m_barIsEditing = false; // a replacement of the bar is changing the text
     mutable QString m_validPattern;
     mutable SearchOptions m_validOptions;
     mutable bool m_valid = false;
