@@ -41,17 +41,6 @@
 
 namespace ruko {
 
-namespace {
-
-const QString kProgramTitle = QStringLiteral("Ruko Java");
-
-// Design appearance of the editor: green text on white, "System" at 13.2 points.
-constexpr qint32 kDesignForeColor = 0x0000FF00;
-constexpr qint32 kDesignBackColor = 0x00FFFFFF;
-constexpr float kDesignFontSize = 13.2f;
-
-} // namespace
-
 Form1::Form1(const Form1Options &options, QWidget *parent)
     : QMainWindow(parent),
       m_settingsDir(options.settingsDir.isEmpty() ? defaultSettingsFolder() : options.settingsDir),
@@ -60,8 +49,8 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
 {
     initResources();
     setObjectName(QStringLiteral("Form1"));
-    m_caption = kProgramTitle;
-    setWindowTitle(kProgramTitle);
+    m_caption = QStringLiteral("Ruko Java");
+    setWindowTitle(m_caption);
     setWindowIcon(QIcon(QStringLiteral(":/icons/rukojava.png")));
 
     if (options.dialogs) {

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QtGlobal>
 #include <optional>
 
 namespace ruko {
+
+// Design appearance of the editor: green text on white, "System" at 13.2 points.
+constexpr qint32 kDesignForeColor = 0x0000FF00;
+constexpr qint32 kDesignBackColor = 0x00FFFFFF;
+constexpr float kDesignFontSize = 13.2f;
 
 // Heights, in twips, that the editor leaves for the toolbar, the status bar and a margin.
 constexpr double kToolbarTwips = 336;
