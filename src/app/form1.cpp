@@ -238,7 +238,8 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_inner && event->type() == QEvent::Resize)
         Form_Resize();
-    if (m_editing && (watched == m_editing->findBar() || watched == m_fileWatch->bar()) &&
+    if (m_editing && m_fileWatch &&
+        (watched == m_editing->findBar() || watched == m_fileWatch->bar()) &&
         (event->type() == QEvent::Show || event->type() == QEvent::Hide ||
          event->type() == QEvent::LayoutRequest))
         Form_Resize();

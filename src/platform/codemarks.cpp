@@ -192,6 +192,10 @@ QString CodeMarks::tipAt(const QPoint &viewportPos) const
 
 bool CodeMarks::eventFilter(QObject *watched, QEvent *event)
 {
+    // Only paints and tooltips are read: the viewport also reports its own end while
+    // the editor around it is half destroyed, and then nothing of the editor is asked.
+    if (event->type() != QEvent::Paint && event->type() != QEvent::ToolTip)
+        return false;
     QWidget *viewport = m_editor->viewport();
     if (watched != viewport)
         return false;
