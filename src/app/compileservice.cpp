@@ -230,6 +230,12 @@ void CompileService::compile(const editorlink::Compile &request, Answer answer)
     m_timer->start();
 }
 
+void CompileService::check(const CheckRequest &, CheckAnswer answer)
+{
+    // Not yet spoken to the service.
+    answer(std::nullopt);
+}
+
 void CompileService::answerPending(std::optional<int> status, const QByteArray &output)
 {
     m_timer->stop();

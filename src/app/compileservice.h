@@ -7,6 +7,7 @@
 #include <QObject>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <memory>
 
 class QProcess;
@@ -43,6 +44,31 @@ public:
     // A request for another folder or locale starts the service again for the next one.
     using Answer = std::function<void(const editorlink::Compiled &)>;
     void compile(const editorlink::Compile &request, Answer answer);
+
+    // One of javac's findings in a checked text.
+    struct Finding
+    {
+        bool error = true; // else a warning
+        int start = 0;     // UTF-16 offsets into the checked text; end excluded,
+        int end = 0;       // start == end for a place without a span
+        int line = 1;      // 1-based
+        int column = 1;    // 1-based, in UTF-16 units
+        QString message;   // javac's own words, in the service's locale
+        friend bool operator==(const Finding &, const Finding &) = default;
+    };
+    // A text checked as javac would compile it, without writing anything.
+    struct CheckRequest
+    {
+        QString home;        // the JDK it is for: answered only by a service for it
+        QString fileName;    // the name javac judges the text's public class by
+        QString text;        // the text as it is in the box
+        QStringList options; // javac's options, as Compile passes them, with -sourcepath
+    };
+    // Answered once: with the findings, or with none when the text was not checked
+    // (no service, another JDK, a newer check asked, the service gone). Never waits
+    // behind or holds up a compile.
+    using CheckAnswer = std::function<void(std::optional<QList<Finding>>)>;
+    void check(const CheckRequest &request, CheckAnswer answer);
 
     static constexpr int kAnswerMillis = 30000;
     // The variables by which the JVM chooses the locale of javac's messages.
