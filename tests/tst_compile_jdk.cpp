@@ -64,6 +64,8 @@ private slots:
     void appletApiProbe();
     void javacOptions_data();
     void javacOptions();
+    void checkJavacOptions_data();
+    void checkJavacOptions();
     void compilePassesTheJdk_data();
     void compilePassesTheJdk();
     void startWaitsForTheAnswer_data();
@@ -315,6 +317,50 @@ void TstCompileJdk::javacOptions()
     QCOMPARE(ruko::javacOptions(user, jar, encoding), expected);
 }
 
+void TstCompileJdk::checkJavacOptions_data()
+{
+    QTest::addColumn<bool>("readsOptions"); // JDK 9 and later
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("classPath"); // the user's CLASSPATH
+    QTest::addColumn<QStringList>("expected");
+    const QStringList encoding{"-g", "-encoding", "UTF-8"};
+    QTest::newRow("no CLASSPATH: the folder, as . for javac")
+        << true << "/w"
+        << "" << encoding + QStringList{"-classpath", "/w", "-sourcepath", "/w"};
+    QTest::newRow("a CLASSPATH, after the folder")
+        << true << "/w"
+        << "/lib/a.jar:/lib/b"
+        << encoding + QStringList{"-classpath", "/w:/lib/a.jar:/lib/b", "-sourcepath", "/w"};
+    QTest::newRow("its . in front becomes the folder")
+        << true << "/w"
+        << ".:/lib/a.jar"
+        << encoding + QStringList{"-classpath", "/w:/lib/a.jar", "-sourcepath", "/w"};
+    QTest::newRow("relative entries read from the folder")
+        << true << "/w"
+        << "/lib/a.jar:lib/c.jar::.."
+        << encoding +
+               QStringList{"-classpath", "/w:/lib/a.jar:/w/lib/c.jar:/w:/", "-sourcepath", "/w"};
+    QTest::newRow("JDK 8: the javac line's encoding alone")
+        << false << "/w"
+        << "" << QStringList{"-encoding", "UTF-8", "-classpath", "/w", "-sourcepath", "/w"};
+    QTest::newRow("no folder, no CLASSPATH") << true << ""
+                                             << "" << encoding;
+    QTest::newRow("no folder, a CLASSPATH")
+        << true << ""
+        << ".:/lib/a.jar" << encoding + QStringList{"-classpath", ".:/lib/a.jar"};
+}
+
+void TstCompileJdk::checkJavacOptions()
+{
+    QFETCH(bool, readsOptions);
+    QFETCH(QString, folder);
+    QFETCH(QString, classPath);
+    QFETCH(QStringList, expected);
+    QCOMPARE(
+        ruko::checkJavacOptions("-g", QString(), "UTF-8", readsOptions, folder, classPath, u':'),
+        expected);
+}
+
 void TstCompileJdk::compilePassesTheJdk_data()
 {
     QTest::addColumn<QByteArray>("release");
@@ -367,6 +413,11 @@ void TstCompileJdk::compilePassesTheJdk()
     e.st().vdir = viewer;
     e.open(dir.filePath("A.java"), source);
     e.compile();
+    // The text checked as it is typed gets what javac gets from the compile: the
+    // environment's options, or for JDK 8 those on the script's javac line.
+    const QString folder = QFileInfo(dir.filePath("A.java")).absolutePath();
+    const QStringList checkOptions = e.form->javaBuild().checkOptions(folder);
+    const QStringList javacLine = e.scriptLines().value(3).split(u' ');
     e.runapplet();
     if (hadOptions)
         qputenv("JDK_JAVAC_OPTIONS", oldOptions);
@@ -382,6 +433,12 @@ void TstCompileJdk::compilePassesTheJdk()
         // The page is written in the system's code page, whatever the source's.
         QCOMPARE(call.environment.value("RUKOJAVA_PAGE_ENCODING"), QStringLiteral("UTF-8"));
     }
+    const QStringList given =
+        release.contains("1.8")
+            ? javacLine.mid(1, javacLine.size() - 2) // between javac and the file
+            : javacOptionWords(e.starter.calls.first().environment.value("JDK_JAVAC_OPTIONS"));
+    const QStringList expected = given + QStringList{"-classpath", folder, "-sourcepath", folder};
+    QCOMPARE(checkOptions, expected);
 }
 
 void TstCompileJdk::startWaitsForTheAnswer_data()

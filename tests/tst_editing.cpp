@@ -1,6 +1,7 @@
 #include "app/application.h"
 #include "app/editing.h"
 #include "app/form1.h"
+#include "app/liveerrors.h"
 #include "editor/document.h"
 #include "editor/search.h"
 #include "fakes/support.h"
@@ -643,7 +644,8 @@ void TstEditing::recentFiles()
 void TstEditing::viewSwitchesAreStoredBesideStDat()
 {
     QTemporaryDir dir;
-    const char *const names[] = {"viewColours", "viewLineNumbers", "viewFullWidthSpace"};
+    const char *const names[] = {"viewColours", "viewLineNumbers", "viewFullWidthSpace",
+                                 "viewLiveErrors"};
     {
         Window w(dir.path());
         for (const char *name : names) {
@@ -652,12 +654,15 @@ void TstEditing::viewSwitchesAreStoredBesideStDat()
             QVERIFY(act->isChecked()); // on by default
         }
         w.form->action(QStringLiteral("viewLineNumbers"))->toggle();
+        w.form->action(QStringLiteral("viewLiveErrors"))->toggle();
         QVERIFY(w.form->close());
     }
     Window w(dir.path());
     QVERIFY(w.form->action(QStringLiteral("viewColours"))->isChecked());
     QVERIFY(!w.form->action(QStringLiteral("viewLineNumbers"))->isChecked());
     QVERIFY(w.form->action(QStringLiteral("viewFullWidthSpace"))->isChecked());
+    QVERIFY(!w.form->action(QStringLiteral("viewLiveErrors"))->isChecked());
+    QVERIFY(!w.form->liveErrors().isEnabled());
     // The text box shows what the switches say, from the start and on every toggle.
     QtTextBox &box = w.form->text1Box();
     const int withoutNumbers = box.widget()->viewport()->x();
@@ -770,9 +775,10 @@ void TstEditing::accessibleNames()
     QMenu *edit = w.form->menuBar()->actions().at(1)->menu();
     QCOMPARE(names(edit).join(QLatin1Char('|')),
              QStringLiteral("元に戻す|やり直し|切り取り|コピー|貼り付け|すべて選択||検索|次を検索|"
-                            "前を検索|置換|行へ移動"));
+                            "前を検索|置換|行へ移動||次のエラー|前のエラー"));
     QMenu *view = w.form->findChild<QMenu *>(QStringLiteral("viewMenu"));
-    QCOMPARE(names(view), (QStringList{"色分け", "行番号", "全角スペースを表示"}));
+    QCOMPARE(names(view),
+             (QStringList{"色分け", "行番号", "全角スペースを表示", "入力中にエラーを表示"}));
     QMenu *files = w.form->menuBar()->actions().at(0)->menu();
     QVERIFY(names(files).contains(QStringLiteral("最近使ったファイル")));
 

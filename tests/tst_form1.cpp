@@ -139,9 +139,10 @@ void TstForm1::startsWithACommandLineFile()
     QCOMPARE(w.form->state().dirty, kFalse);
     QCOMPARE(w.form->state().fhave, 1);
     const auto panels = w.form->statusBar1()->findChildren<QLabel *>();
-    QCOMPARE(panels.size(), 3);
-    // Panel 3, emptied by the load, then follows the caret.
+    QCOMPARE(panels.size(), 4);
+    // Panel 3, emptied by the load, then follows the caret; panel 4 counts errors.
     QCOMPARE(panels.at(2)->text(), QStringLiteral("1 行 1 列"));
+    QCOMPARE(panels.at(3)->text(), QString());
     QVERIFY(!panels.at(0)->text().isEmpty());
     QVERIFY(!panels.at(1)->text().isEmpty());
 }
@@ -216,9 +217,12 @@ void TstForm1::menus_data()
         {"editFindPrevious", "前を検索", "Shift+F3"},
         {"editReplace", "置換", "Ctrl+H"},
         {"editGoToLine", "行へ移動", "Ctrl+G"},
+        {"editNextError", "次のエラー", "F8"},
+        {"editPreviousError", "前のエラー", "Shift+F8"},
         {"viewColours", "色分け", ""},
         {"viewLineNumbers", "行番号", ""},
         {"viewFullWidthSpace", "全角スペースを表示", ""},
+        {"viewLiveErrors", "入力中にエラーを表示", ""},
     };
     for (const auto &a : added)
         QTest::newRow(a[0]) << a[0] << QString::fromUtf8(a[1]) << a[2] << true;
@@ -250,9 +254,9 @@ void TstForm1::menus()
     QCOMPARE(entries(0),
              (QStringList{"新規作成", "開く", "最近使ったファイル", "-", "名前をつけて保存",
                           "上書き保存", "印刷", "コンパイル", "実行", "-", "終了"}));
-    QCOMPARE(entries(1),
-             (QStringList{"元に戻す", "やり直し", "切り取り", "コピー", "貼り付け", "すべて選択",
-                          "-", "検索", "次を検索", "前を検索", "置換", "行へ移動"}));
+    QCOMPARE(entries(1), (QStringList{"元に戻す", "やり直し", "切り取り", "コピー", "貼り付け",
+                                      "すべて選択", "-", "検索", "次を検索", "前を検索", "置換",
+                                      "行へ移動", "-", "次のエラー", "前のエラー"}));
     QCOMPARE(entries(2), (QStringList{"テキスト", "表示", "アプレットサイズ", "ツールフォーム", "-",
                                       "Java File"}));
 }

@@ -1,6 +1,7 @@
 #include "editing.h"
 
 #include "editor/document.h"
+#include "platform/codemarks.h"
 #include "platform/findbar.h"
 #include "platform/gotoline.h"
 #include "platform/msgbox.h"
@@ -12,7 +13,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QTimer>
+#include <QToolTip>
+#include <algorithm>
 #include <functional>
+#include <numeric>
 
 namespace ruko {
 
@@ -72,6 +76,11 @@ void Editing::addEditMenu(QMenu *menu, const AddAction &add)
          [this] { m_bar->openReplace(); }},
         {"editGoToLine", QStringLiteral("行へ移動"), QKeySequence(Qt::CTRL | Qt::Key_G),
          [this] { goToLine(); }},
+        {nullptr, {}, {}, {}},
+        {"editNextError", QStringLiteral("次のエラー"), QKeySequence(Qt::Key_F8),
+         [this] { goToError(true); }},
+        {"editPreviousError", QStringLiteral("前のエラー"), QKeySequence(Qt::SHIFT | Qt::Key_F8),
+         [this] { goToError(false); }},
     };
     for (const Entry &e : entries) {
         if (!e.name) {
@@ -123,6 +132,8 @@ void Editing::addViewMenu(QMenu *sett, const AddAction &add)
          [this](bool on) { m_box.setLineNumbersVisible(on); }},
         {"viewFullWidthSpace", QStringLiteral("全角スペースを表示"), &ViewSettings::fullWidthSpace,
          [this](bool on) { m_box.setFullWidthSpaceMarks(on); }},
+        {"viewLiveErrors", QStringLiteral("入力中にエラーを表示"), &ViewSettings::liveErrors,
+         [this](bool on) { emit liveErrorsSwitched(on); }},
     };
     for (const Switch &s : switches) {
         QAction *act = add(view, QString::fromLatin1(s.name), s.caption);
@@ -170,6 +181,43 @@ void Editing::goToLine()
         m_box.widget()->setFocus();
     });
     dialog->open();
+}
+
+void Editing::goToError(bool forward)
+{
+    const QList<CodeMarks::Span> marks = m_box.codeMarks()->outsideMarks();
+    if (marks.isEmpty())
+        return;
+    QList<int> order(marks.size());
+    std::iota(order.begin(), order.end(), 0);
+    std::stable_sort(order.begin(), order.end(),
+                     [&marks](int a, int b) { return marks[a].start < marks[b].start; });
+    QPlainTextEdit *edit = m_box.widget();
+    const int caret = edit->textCursor().position();
+    // From the caret on, wrapping at either end; a caret inside an error goes back
+    // to its start.
+    int target = forward ? order.first() : order.last();
+    if (forward) {
+        const auto it = std::find_if(order.cbegin(), order.cend(),
+                                     [&](int i) { return marks[i].start > caret; });
+        if (it != order.cend())
+            target = *it;
+    } else {
+        const auto it = std::find_if(order.crbegin(), order.crend(),
+                                     [&](int i) { return marks[i].start < caret; });
+        if (it != order.crend())
+            target = *it;
+    }
+    // Nothing selected: the learner reads the message, and a key typed then
+    // replaces nothing.
+    QTextCursor cursor = edit->textCursor();
+    cursor.setPosition(marks[target].start);
+    edit->setTextCursor(cursor);
+    edit->ensureCursorVisible();
+    edit->setFocus();
+    QWidget *viewport = edit->viewport();
+    QToolTip::showText(viewport->mapToGlobal(edit->cursorRect().bottomLeft()), marks[target].tip,
+                       viewport);
 }
 
 bool Editing::eventFilter(QObject *watched, QEvent *event)

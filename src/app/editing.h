@@ -20,8 +20,8 @@ class MsgBox;
 class QtTextBox;
 
 // The editing aids beside the original menus: the 編集 menu with the find bar and
-// 行へ移動, 最近使ったファイル, the view switches of 設定 › 表示 and the file that
-// keeps them, and the hint that Ctrl+C compiles.
+// 行へ移動 and the moves between errors, 最近使ったファイル, the view switches of 設定 › 表示 and
+// the file that keeps them, and the hint that Ctrl+C compiles.
 class Editing : public QObject
 {
     Q_OBJECT
@@ -44,6 +44,13 @@ public:
     void fileUsed(const QString &path);
     void openRecent(const QString &path);
     void goToLine();
+    // Moves the caret to the start of the next (or previous) error marked in the text,
+    // from the last to the first and back, and shows its message there.
+    void goToError(bool forward);
+
+signals:
+    // 入力中にエラーを表示 was switched.
+    void liveErrorsSwitched(bool on);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

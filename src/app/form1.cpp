@@ -12,6 +12,7 @@
 #include "editor/printing.h"
 #include "filewatch.h"
 #include "layout.h"
+#include "liveerrorswiring.h"
 #include "mainmenus.h"
 #include "platform/commondialog.h"
 #include "platform/filechangedbar.h"
@@ -122,6 +123,11 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     m_menus = std::make_unique<MainMenus>(menuBar(), m_inner, mainMenuRoutes(*this));
     m_statusBar = new StatusBar1(m_inner);
     createJavaBuild();
+    m_liveErrors = wireLiveErrors(*m_text1, m_state, *m_document, *m_build,
+                                  m_link->compileService(), m_statusBar);
+    m_liveErrors->setEnabled(m_editing->viewSettings().liveErrors);
+    connect(m_editing.get(), &Editing::liveErrorsSwitched, m_liveErrors.get(),
+            &LiveErrors::setEnabled);
     m_keeper =
         keepRecovery(!options.recoveryDir.isEmpty()  ? options.recoveryDir
                      : options.settingsDir.isEmpty() ? defaultRecoveryFolder()

@@ -22,6 +22,7 @@ class Document;
 class Editing;
 class FileWatch;
 class JavaBuild;
+class LiveErrors;
 class MsgBox;
 class PrinterSurface;
 class ProgramStarter;
@@ -82,6 +83,8 @@ public:
     JavaBuild &javaBuild() { return *m_build; }
     // Where the consoles that Compile and Run start send their diagnostics.
     ConsoleLink &consoleLink() { return *m_link; }
+    // javac's errors under the text as it is typed.
+    LiveErrors &liveErrors() { return *m_liveErrors; }
     void compile();
     void dandan();
 
@@ -155,6 +158,8 @@ private:
     // Both follow the pieces above and end before them.
     std::unique_ptr<FileWatch> m_fileWatch;
     std::unique_ptr<SettingsSaver> m_settingsSaver;
+    // Asks the service and shows in the text box and the status bar: ends first.
+    std::unique_ptr<LiveErrors> m_liveErrors;
 };
 
 } // namespace ruko

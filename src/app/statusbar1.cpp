@@ -21,13 +21,18 @@ QString caretPlaceText(int blockNumber, int positionInBlock)
     return QStringLiteral("%1 行 %2 列").arg(blockNumber + 1).arg(positionInBlock + 1);
 }
 
+QString errorCountText(qsizetype count)
+{
+    return count > 0 ? QStringLiteral("エラー %1 件").arg(count) : QString();
+}
+
 StatusBar1::StatusBar1(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("StatusBar1"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kGap);
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kPanels; ++i) {
         auto *label = new QLabel(this);
         label->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -48,7 +53,7 @@ StatusBar1::StatusBar1(QWidget *parent) : QWidget(parent)
 
 QLabel *StatusBar1::panel(int index) const
 {
-    return index >= 1 && index <= 3 ? m_panels[index - 1] : nullptr;
+    return index >= 1 && index <= kPanels ? m_panels[index - 1] : nullptr;
 }
 
 void StatusBar1::setPanelText(int index, const QString &text)
@@ -104,13 +109,15 @@ void StatusBar1::fitPanels()
     QFont font = this->font();
     if (QFontMetrics(font).height() > room)
         font.setPixelSize(qMax(6, room - 1));
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < kPanels; ++i) {
         QLabel *label = m_panels[i];
         label->setFont(font);
-        if (i < 2) {
+        if (i != 2) {
             const QFontMetrics metrics(font);
             // Wide enough for the widest text the panel will hold.
-            const QString widest = i == 0 ? QStringLiteral("8888/88/88") : QStringLiteral("88:88");
+            const QString widest = i == 0   ? QStringLiteral("8888/88/88")
+                                   : i == 1 ? QStringLiteral("88:88")
+                                            : errorCountText(888);
             label->setFixedWidth(metrics.horizontalAdvance(widest) + 2 * (kFrame + 4));
         }
     }

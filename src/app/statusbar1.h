@@ -13,15 +13,19 @@ namespace ruko {
 // characters, a TAB as one.
 QString caretPlaceText(int blockNumber, int positionInBlock);
 
-// The status bar: three framed panels side by side, date | time | text, each
-// drawn whole inside the bar's height. The first two keep themselves current.
+// Panel 4: the count of javac's errors in the text; empty when there are none.
+QString errorCountText(qsizetype count);
+
+// The status bar: framed panels side by side, date | time | text | errors, each
+// drawn whole inside the bar's height. The first two keep themselves current; the
+// fourth holds the count of javac's errors in the text.
 class StatusBar1 : public QWidget
 {
     Q_OBJECT
 public:
     explicit StatusBar1(QWidget *parent = nullptr);
 
-    QLabel *panel(int index) const; // 1 to 3
+    QLabel *panel(int index) const; // 1 to 4
     void setPanelText(int index, const QString &text);
 
     // Panel 3 shows the caret's place in `editor` from now on, reading only the
@@ -41,7 +45,8 @@ private:
     void showCaretPlace();
     void fitPanels();
 
-    QLabel *m_panels[3] = {};
+    static constexpr int kPanels = 4;
+    QLabel *m_panels[kPanels] = {};
     QPlainTextEdit *m_editor = nullptr;
     QString m_notice;
 };

@@ -261,9 +261,8 @@ void JavaBuild::compile()
     const ProgramKind kind = savedSourceKind(fpath, QFileInfo(m_state.fpath).absolutePath(),
                                              split.sname, release, &newerForms);
     // JDK 8's javac reads no JDK_JAVAC_OPTIONS: the source's encoding goes on its line.
-    const QString javacEncoding = release > 0 && release < kFirstJdkReadingJavacOptions
-                                      ? javaCharsetName(documentEncoding())
-                                      : QString();
+    const QString javacEncoding =
+        readsJavacOptions(release) ? QString() : javaCharsetName(documentEncoding());
     const QString java = javaLauncher(home, m_state.jdir, m_style);
     if (const QString refused = jdkPathRefusal(m_state.jdir, java, m_style); !refused.isEmpty()) {
         tell(refused, kProgramTitle);
@@ -378,6 +377,22 @@ void JavaBuild::askAboutJdk()
         m_apiCheck->ask(jdk.home, jdk.viewerJar);
 }
 
+QString JavaBuild::ourAppletApiJar(const JdkTools &jdk) const
+{
+    const bool ours = !jdk.viewerJar.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Absent;
+    return ours ? jdk.appletApiJar : QString();
+}
+
+QStringList JavaBuild::checkOptions(const QString &folder) const
+{
+    const JdkTools jdk = jdkTools(m_state.jdir, m_state.vdir);
+    // As the console's javac gets them: the editor's environment is the console's.
+    return checkJavacOptions(
+        qEnvironmentVariable("JDK_JAVAC_OPTIONS"), QDir::toNativeSeparators(ourAppletApiJar(jdk)),
+        javaCharsetName(documentEncoding()), readsJavacOptions(jdkRelease(jdk.home)), folder,
+        qEnvironmentVariable("CLASSPATH"));
+}
+
 TextEncoding JavaBuild::documentEncoding() const
 {
     return m_documentEncoding ? m_documentEncoding() : TextEncoding::System;
@@ -427,9 +442,7 @@ void JavaBuild::launch(const Start &start)
         m_environmentHook(environment);
     // The chosen JDK runs the applet too, with our Applet API where it has none.
     const JdkTools jdk = jdkTools(start.jdir, start.vdir);
-    const bool ours = !jdk.viewerJar.isEmpty() && m_apiCheck->known(jdk.home) == AppletApi::Absent;
-    addJdkVariables(environment, jdk.home, ours ? jdk.appletApiJar : QString(),
-                    javaCharsetName(start.encoding));
+    addJdkVariables(environment, jdk.home, ourAppletApiJar(jdk), javaCharsetName(start.encoding));
     environment.insert(QString::fromLatin1(kPageEncodingVariable),
                        javaCharsetName(TextEncoding::System));
     if (start.run.programLineNumber > 0)

@@ -23,6 +23,7 @@ class CommonDialog;
 class Form4;
 class MsgBox;
 class ProgramStarter;
+struct JdkTools;
 
 // Tool locations, the applet size and Compile / Run over the editor state.
 class JavaBuild
@@ -74,6 +75,11 @@ public:
     // Drops a start that waits: nothing more is started.
     void cancelWaitingStart() { m_waiting.reset(); }
 
+    // javac's options for the document's text checked as it is typed: the encoding,
+    // the Applet API and the class path that Compile gives javac, and the document's
+    // folder (empty for a text without a file) as the source path.
+    QStringList checkOptions(const QString &folder) const;
+
     // The console that runs the script where no command interpreter does.
     QString consoleProgram() const { return m_console; }
     void setConsoleProgram(const QString &path) { m_console = path; }
@@ -84,6 +90,8 @@ private:
     bool writeAppletFiles(const QString &script, const QString &fpath, const SplitPath &split,
                           const QString &javacEncoding);
     TextEncoding documentEncoding() const;
+    // Our Applet API's jar where the chosen JDK has none, else empty.
+    QString ourAppletApiJar(const JdkTools &jdk) const;
     // What the script starts, for the console.
     struct Run
     {

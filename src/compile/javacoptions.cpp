@@ -89,4 +89,34 @@ void addJdkVariables(QProcessEnvironment &environment, const QString &home,
         environment.insert(kJavacOptions, options);
 }
 
+QStringList checkJavacOptions(const QString &userOptions, const QString &appletApiJar,
+                              const QString &encoding, bool readsJavacOptions,
+                              const QString &folder, const QString &classPath, QChar separator)
+{
+    QStringList options;
+    if (readsJavacOptions)
+        options = javacOptionWords(javacOptions(userOptions, appletApiJar, encoding));
+    else if (!encoding.isEmpty())
+        options << QStringLiteral("-encoding") << encoding;
+    const QString classPathOption = QStringLiteral("-classpath");
+    if (folder.isEmpty()) {
+        if (!classPath.isEmpty())
+            options << classPathOption << classPath;
+        return options;
+    }
+    // Without a CLASSPATH javac looks in the current folder; with one, the console puts
+    // the current folder in front of it.
+    QStringList entries{folder};
+    const QDir base(folder);
+    QStringList given = classPath.isEmpty() ? QStringList() : classPath.split(separator);
+    if (!given.isEmpty() && given.first() == QStringLiteral("."))
+        given.removeFirst();
+    for (const QString &entry : std::as_const(given))
+        entries << (QDir::isRelativePath(entry) ? QDir::cleanPath(base.absoluteFilePath(entry))
+                                                : entry);
+    options << classPathOption << entries.join(separator) << QStringLiteral("-sourcepath")
+            << folder;
+    return options;
+}
+
 } // namespace ruko

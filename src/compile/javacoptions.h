@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDir>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -30,5 +31,16 @@ inline constexpr char kPageEncodingVariable[] = "RUKOJAVA_PAGE_ENCODING";
 // user has set (in `environment` or, failing that, in the editor's own).
 void addJdkVariables(QProcessEnvironment &environment, const QString &home,
                      const QString &appletApiJar, const QString &sourceEncoding);
+
+// javac's options for a text checked in the editor, as the console's javac line would
+// get them: for a javac that reads JDK_JAVAC_OPTIONS (JDK 9 and later) the words
+// javacOptions() gives, for an older one the encoding alone, as the script's line has
+// it; then the class path the console gives javac with the document's folder in place
+// of the current one (relative entries read from there), and that folder as the source
+// path. A text without a folder gets the user's class path as it is.
+QStringList checkJavacOptions(const QString &userOptions, const QString &appletApiJar,
+                              const QString &encoding, bool readsJavacOptions,
+                              const QString &folder, const QString &classPath,
+                              QChar separator = QDir::listSeparator());
 
 } // namespace ruko

@@ -25,6 +25,11 @@ int jdkRelease(const QString &home);
 
 // JDK 8's javac ignores JDK_JAVAC_OPTIONS: its options go on its own line.
 inline constexpr int kFirstJdkReadingJavacOptions = 9;
+// Whether the javac of that release reads them (0, a release not known, does).
+inline bool readsJavacOptions(int release)
+{
+    return release <= 0 || release >= kFirstJdkReadingJavacOptions;
+}
 
 // Where the bundled viewer keeps its jars (rukoviewer.jar and applet-api.jar): beside
 // the chosen viewer, beside the program in a build, in share/rukojava/appletviewer

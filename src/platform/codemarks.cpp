@@ -103,6 +103,44 @@ void CodeMarks::caretOrTextMoved(bool textChanged)
         viewport->update();
 }
 
+void CodeMarks::setOutsideMarks(const QList<Span> &spans)
+{
+    m_outside.clear();
+    QTextDocument *document = m_editor->document();
+    const int last = document->characterCount() - 1; // the end, after the last character
+    m_outside.reserve(size_t(spans.size()));
+    for (const Span &span : spans) {
+        int start = qBound(0, span.start, last);
+        int end = qBound(start, span.end, last);
+        if (start == end) {
+            // The character there (a line's end is one), or at the text's end the last.
+            if (start < last)
+                ++end;
+            else if (start > 0)
+                --start;
+            else
+                continue;
+        }
+        QTextCursor cursor(document);
+        cursor.setPosition(start);
+        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        // Typing right after the span is not in it; typing right before moves it on.
+        cursor.setKeepPositionOnInsert(true);
+        m_outside.push_back(Outside{cursor, span.tip});
+    }
+    m_editor->viewport()->update();
+}
+
+QList<CodeMarks::Span> CodeMarks::outsideMarks() const
+{
+    QList<Span> spans;
+    for (const Outside &mark : m_outside) {
+        if (mark.cursor.hasSelection())
+            spans.append(Span{mark.cursor.selectionStart(), mark.cursor.selectionEnd(), mark.tip});
+    }
+    return spans;
+}
+
 BracketMatch CodeMarks::bracketMatch() const
 {
     if (m_matchStale) {
@@ -171,14 +209,64 @@ std::vector<CodeMarks::Shown> CodeMarks::shownMarks() const
 std::vector<CodeMarks::Shown> CodeMarks::marksOf(const Lines &lines) const
 {
     std::vector<Shown> shown;
-    if (!m_scanner)
-        return shown;
-    const auto marks = m_scanner->marks(lines.text, m_states->stateAt(lines.firstBlock));
-    for (const SourceScanner::Mark &mark : marks) {
-        shown.push_back(
-            Shown{characterRect(lines.firstPos + int(mark.position), int(mark.length)), mark.tip});
+    if (m_scanner) {
+        const auto marks = m_scanner->marks(lines.text, m_states->stateAt(lines.firstBlock));
+        for (const SourceScanner::Mark &mark : marks) {
+            shown.push_back(Shown{
+                characterRect(lines.firstPos + int(mark.position), int(mark.length)), mark.tip});
+        }
+    }
+    // The last block's separator is on screen too: a line's end can be marked.
+    const int first = lines.firstPos;
+    const int last = lines.firstPos + int(lines.text.size()) + 1;
+    for (const Outside &mark : m_outside) {
+        const int start = qMax(mark.cursor.selectionStart(), first);
+        const int end = qMin(mark.cursor.selectionEnd(), last);
+        if (start < end)
+            addSpanRects(shown, start, end, mark.tip);
     }
     return shown;
+}
+
+// One rectangle for each line on screen that the span reaches; a line's end alone is
+// marked as wide as a character.
+void CodeMarks::addSpanRects(std::vector<Shown> &shown, int start, int end,
+                             const QString &tip) const
+{
+    const qreal endWidth = qMax(3, m_editor->fontMetrics().averageCharWidth());
+    for (QTextBlock block = m_editor->document()->findBlock(start);
+         block.isValid() && block.position() < end; block = block.next()) {
+        const QTextLayout *layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            continue;
+        const int textEnd = block.length() - 1;
+        const int from = qMax(start - block.position(), 0);
+        const int to = qMin(end - block.position(), textEnd);
+        const QPointF origin =
+            m_editor->blockBoundingGeometry(block).translated(m_editor->contentOffset()).topLeft() +
+            layout->position();
+        if (from >= textEnd) {
+            const QTextLine line = layout->lineForTextPosition(textEnd);
+            if (line.isValid())
+                shown.push_back(Shown{QRectF(origin.x() + line.cursorToX(textEnd),
+                                             origin.y() + line.y(), endWidth, line.height())
+                                          .toAlignedRect(),
+                                      tip});
+            continue;
+        }
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int left = qMax(from, line.textStart());
+            const int right = qMin(to, line.textStart() + line.textLength());
+            if (left >= right)
+                continue;
+            const qreal x = line.cursorToX(left);
+            const qreal width = qMax(line.cursorToX(right) - x, 3.0);
+            shown.push_back(Shown{
+                QRectF(origin.x() + x, origin.y() + line.y(), width, line.height()).toAlignedRect(),
+                tip});
+        }
+    }
 }
 
 QString CodeMarks::tipAt(const QPoint &viewportPos) const

@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QRect>
 #include <QString>
+#include <QTextCursor>
 #include <memory>
 #include <vector>
 
@@ -20,7 +21,8 @@ class SourceScanner;
 // Marks drawn over the text, in the viewport's own paint right after the text: the
 // bracket beside the caret with its partner (red when it has none), a faint square on
 // every full-width space, and a red wavy line under every character the scanner
-// reports, with the scanner's words as its tooltip. Each is placed from its block and
+// reports, with the scanner's words as its tooltip, and under every span given from
+// outside (javac's errors), with its message. Each is placed from its block and
 // its place in the block when painting, so a scroll of any kind moves it with its
 // character. Only blocks on or near the screen are read.
 class CodeMarks : public QObject
@@ -32,6 +34,20 @@ public:
     void setScanner(std::shared_ptr<SourceScanner> scanner);
     void setSpaceMarks(bool on);
     bool spaceMarks() const { return m_spaceMarks; }
+
+    // Spans marked from outside, in widget positions (end excluded; an empty span marks
+    // the character there, or the line's end). They follow the edits made after they
+    // were given, until they are replaced; a span whose characters are all gone goes.
+    struct Span
+    {
+        int start = 0;
+        int end = 0;
+        QString tip;
+        friend bool operator==(const Span &, const Span &) = default;
+    };
+    void setOutsideMarks(const QList<Span> &spans);
+    // Where they are now, in the order given.
+    QList<Span> outsideMarks() const;
 
     // The bracket pair at the caret, in widget positions (-1 for none). Found when
     // first asked for after a caret move or an edit, at the latest when painting.
@@ -65,6 +81,7 @@ private:
     bool bracketBesideCaret() const;
     BracketMatch findBracket() const;
     std::vector<Shown> marksOf(const Lines &lines) const;
+    void addSpanRects(std::vector<Shown> &shown, int start, int end, const QString &tip) const;
     void paint(QPainter &painter) const;
 
     EditorWidget *m_editor;
@@ -74,6 +91,12 @@ private:
     bool m_spaceMarks = true;
     mutable BracketMatch m_match;
     mutable bool m_matchStale = true;
+    struct Outside
+    {
+        QTextCursor cursor; // anchor at the start, position at the end
+        QString tip;
+    };
+    std::vector<Outside> m_outside;
 };
 
 } // namespace ruko

@@ -21,6 +21,7 @@ ViewSettings readViewSettings(const QString &folder)
     v.colours = ini.value(QStringLiteral("view/colours"), v.colours).toBool();
     v.lineNumbers = ini.value(QStringLiteral("view/lineNumbers"), v.lineNumbers).toBool();
     v.fullWidthSpace = ini.value(QStringLiteral("view/fullWidthSpace"), v.fullWidthSpace).toBool();
+    v.liveErrors = ini.value(QStringLiteral("view/liveErrors"), v.liveErrors).toBool();
     const QStringList stored = ini.value(QStringLiteral("recent/files")).toStringList();
     for (auto it = stored.crbegin(); it != stored.crend(); ++it) {
         if (!it->isEmpty())
@@ -35,6 +36,7 @@ bool writeViewSettings(const QString &folder, const ViewSettings &v)
     ini.setValue(QStringLiteral("view/colours"), v.colours);
     ini.setValue(QStringLiteral("view/lineNumbers"), v.lineNumbers);
     ini.setValue(QStringLiteral("view/fullWidthSpace"), v.fullWidthSpace);
+    ini.setValue(QStringLiteral("view/liveErrors"), v.liveErrors);
     ini.setValue(QStringLiteral("recent/files"), v.recentFiles);
     ini.sync();
     return ini.status() == QSettings::NoError;

@@ -12,6 +12,7 @@ struct ViewSettings
     bool colours = true;
     bool lineNumbers = true;
     bool fullWidthSpace = true;
+    bool liveErrors = true;  // javac's errors shown as the text is typed
     QStringList recentFiles; // newest first
 };
 
