@@ -1,13 +1,19 @@
 // Side-by-side timings of typing, opening and saving in a large document against
 // a small one or against the bare operation underneath. Prints "name: ratio".
+#include "app/compileservice.h"
+#include "app/liveerrors.h"
+#include "app/liveerrorswiring.h"
 #include "app/recoverykeeper.h"
 #include "app/statusbar1.h"
+#include "compile/javacoptions.h"
+#include "compile/jdkfolder.h"
 #include "compile/fullwidthscan.h"
 #include "compile/javaviewscan.h"
 #include "core/editorstate.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
 #include "editor/search.h"
+#include "platform/codemarks.h"
 #include "platform/commondialog.h"
 #include "platform/findbar.h"
 #include "platform/msgbox.h"
@@ -515,6 +521,134 @@ void recoveryWhileTyping(const QString &big, const QString &folder)
 
 } // namespace
 
+// A 300-line applet that compiles.
+QString appletOf300Lines()
+{
+    QStringList lines = {QStringLiteral("import java.applet.Applet;"),
+                         QStringLiteral("import java.awt.Graphics;"), QString(),
+                         QStringLiteral("public class Bench extends Applet {"),
+                         QStringLiteral("\tint total;"),
+                         QStringLiteral("\tpublic void paint(Graphics g) {"),
+                         QStringLiteral("\t\tg.drawString(\"こんにちは \" + total, 20, 20);"),
+                         QStringLiteral("\t}")};
+    for (int i = 0; lines.size() < 299; ++i)
+        lines << QStringLiteral("\tvoid step%1() { int a = %1; total += a * 2; }").arg(i);
+    lines << QStringLiteral("}");
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+// The warm compiler for JDK 17 and an editor whose errors it checks, with a Source
+// as the main window gives one.
+struct CheckedEditor
+{
+    Editor e;
+    CompileService service;
+    LiveErrors errors;
+    CheckedEditor(const QString &jar, const QString &home, const QString &file)
+        : service(jar), errors(sourceOf(e, home, file), [this](const auto &r, auto a) {
+              service.check(r, std::move(a));
+          })
+    {
+        showLiveErrors(errors, e.box, &e.status);
+        QObject::connect(&service, &CompileService::readyChanged, &errors,
+                         &LiveErrors::serviceReadyChanged);
+        service.want(home, QFileInfo(file).absolutePath());
+    }
+    static LiveErrors::Source sourceOf(Editor &e, const QString &home, const QString &file)
+    {
+        LiveErrors::Source s;
+        s.length = [&e] { return qsizetype(e.box.length()); };
+        s.text = [&e] { return e.box.text(); };
+        s.untouchedTemplate = [] { return false; };
+        s.filePath = [file] { return file; };
+        s.jdkHome = [home] { return home; };
+        s.options = [](const QString &folder) {
+            return checkJavacOptions(QString(), QString(), QStringLiteral("UTF-8"), true, folder,
+                                     QString());
+        };
+        return s;
+    }
+};
+
+// From the end of the pause to the wave painted, and what a key costs while the
+// service checks in the background.
+void liveErrors(const QString &folder)
+{
+    const QString home = QStringLiteral("/usr/lib/jvm/java-17-openjdk-amd64");
+    const QString jar = CompileService::findJar(QStringLiteral(RUKO_BUILD_DIR));
+    if (jar.isEmpty() || !QFileInfo(home + QStringLiteral("/bin/java")).isExecutable()) {
+        std::printf("live errors: skipped (no rukocompile.jar or no JDK 17)\n");
+        return;
+    }
+    const QString file = folder + QStringLiteral("/Bench.java");
+    CheckedEditor c(jar, home, file);
+    if (!QTest::qWaitFor([&] { return c.service.isReady(); }, 60000)) {
+        std::printf("live errors: skipped (the service did not start)\n");
+        return;
+    }
+    const QString applet = appletOf300Lines();
+    c.e.box.setText(applet);
+    bool shown = false;
+    QObject::connect(&c.errors, &LiveErrors::errorsChanged, &c.errors,
+                     [&](const QList<LiveErrors::Finding> &found) { shown = !found.isEmpty(); });
+    std::vector<double> afterPause;
+    for (int i = 0; i < 12; ++i) {
+        // A different mistake each time, on a line of its own.
+        const QString line = QStringLiteral("\tvoid step%1() { int a = %1; total += a * 2; }").arg(i);
+        QString text = applet;
+        text.replace(line, QStringLiteral("\tvoid step%1() { int a = \"%1\"; }").arg(i));
+        c.e.box.setText(text);
+        shown = false;
+        QCoreApplication::processEvents();
+        QElapsedTimer t;
+        t.start();
+        c.errors.checkNow(); // the pause ends
+        while (!shown && t.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+        c.e.box.widget()->viewport()->repaint();
+        const double ms = double(t.nsecsElapsed()) / 1e6;
+        if (!shown || c.e.box.codeMarks()->outsideMarks().size() != 1) {
+            std::printf("live errors: check %d showed no wave\n", i);
+            return;
+        }
+        if (i >= 2)
+            afterPause.push_back(ms);
+    }
+    std::printf("live_errors_after_pause_ms: %.1f\n", median(afterPause));
+    std::fflush(stdout);
+
+    // 1,000 keys in a 1 KB text with the service checking (a check asked every 20
+    // keys, as pauses would), against 1,000 in the same text without, alternating.
+    Editor plain;
+    const QString small = javaText(1024);
+    c.e.box.setText(small);
+    plain.box.setText(small);
+    std::vector<double> with, without;
+    int checks = 0;
+    auto key = [](Editor &e, int i) {
+        return timeMs([&] {
+            QTest::keyClick(e.box.widget(), i % 2 == 0 ? Qt::Key_X : Qt::Key_Backspace);
+            QCoreApplication::processEvents();
+            e.box.widget()->viewport()->repaint();
+        });
+    };
+    for (Editor *e : {&c.e, &plain})
+        e->box.setSelStart(e->box.length());
+    for (int i = 0; i < 1000; ++i) {
+        if (i % 20 == 0) {
+            c.errors.checkNow();
+            ++checks;
+        }
+        with.push_back(key(c.e, i));
+        without.push_back(key(plain, i));
+    }
+    std::printf("key_1kb_with_service_over_without: %.3f\n", median(with) / median(without));
+    std::printf("  (after the pause %.1f ms; key %.3f ms with %d checks under way, %.3f ms "
+                "without)\n",
+                median(afterPause), median(with), checks, median(without));
+    std::fflush(stdout);
+}
+
 int main(int argc, char *argv[])
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -524,6 +658,11 @@ int main(int argc, char *argv[])
         return 0;
     }
     QTemporaryDir dir;
+    // `rukojava-bench live`: the errors as you type alone.
+    if (argc > 1 && QByteArray(argv[1]) == "live") {
+        liveErrors(dir.path());
+        return 0;
+    }
     // `rukojava-bench recovery`: that part alone.
     if (argc > 1 && QByteArray(argv[1]) == "recovery") {
         recoveryWhileTyping(javaText(10 * 1024 * 1024), dir.filePath("recovery"));
@@ -699,5 +838,6 @@ int main(int argc, char *argv[])
                 median(saves), median(scans), median(boxScans));
     backtrackingSearchStall();
     findAndReplace(big, dir.path());
+    liveErrors(dir.path());
     return 0;
 }
