@@ -9,6 +9,10 @@
 #include <QTimer>
 #include <algorithm>
 
+#ifdef Q_OS_LINUX
+#include <sys/resource.h>
+#endif
+
 namespace ruko {
 
 namespace {
@@ -30,7 +34,8 @@ void appendField(QByteArray &request, const QString &text)
 } // namespace
 
 CompileService::CompileService(QString jar, QObject *parent)
-    : QObject(parent), m_jar(std::move(jar)), m_timer(new QTimer(this))
+    : QObject(parent), m_jar(std::move(jar)), m_timer(new QTimer(this)),
+      m_checkTimer(new QTimer(this))
 {
     m_locale = localeOf([] {
         QMap<QString, QString> variables;
@@ -39,19 +44,30 @@ CompileService::CompileService(QString jar, QObject *parent)
             variables.insert(name, system.value(name));
         return variables;
     }());
-    m_timer->setSingleShot(true);
-    m_timer->setInterval(kAnswerMillis);
-    connect(m_timer, &QTimer::timeout, this, [this] {
-        // A service that stops answering is ended and started again.
-        answerPending(std::nullopt, {});
-        stop();
-        start();
-    });
+    for (QTimer *timer : {m_timer, m_checkTimer}) {
+        timer->setSingleShot(true);
+        timer->setInterval(kAnswerMillis);
+        connect(timer, &QTimer::timeout, this, &CompileService::notAnswering);
+    }
+}
+
+void CompileService::setAnswerMillis(int millis)
+{
+    m_timer->setInterval(millis);
+    m_checkTimer->setInterval(millis);
+}
+
+void CompileService::notAnswering()
+{
+    // A service that stops answering is ended and started again.
+    stop();
+    start();
 }
 
 CompileService::~CompileService()
 {
     m_pending = nullptr;
+    m_pendingCheck = nullptr;
     if (m_process) {
         m_process->disconnect(this);
         m_process->kill();
@@ -131,9 +147,10 @@ void CompileService::start()
     m_process->setStandardErrorFile(QProcess::nullDevice());
     m_process->setProgram(java);
     // A small heap and the serial collector keep it small after many compiles.
+    // Run as a jar: its manifest opens javac's message formatter to the checks.
     m_process->setArguments({QStringLiteral("-Xmx64m"), QStringLiteral("-XX:+UseSerialGC"),
-                             QStringLiteral("-Xshare:auto"), QStringLiteral("-cp"), m_jar,
-                             QStringLiteral("rukocompile.Service"), m_home});
+                             QStringLiteral("-Xshare:auto"), QStringLiteral("-jar"), m_jar,
+                             m_home});
     connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &CompileService::readOutput);
     connect(m_process.get(), &QProcess::finished, this, &CompileService::finished);
     connect(m_process.get(), &QProcess::errorOccurred, this, [this](QProcess::ProcessError error) {
@@ -142,6 +159,7 @@ void CompileService::start()
     });
     m_buffer.clear();
     m_everReady = false;
+    m_checkThread = 0;
     m_state = State::Starting;
     m_process->start();
 }
@@ -149,6 +167,7 @@ void CompileService::start()
 void CompileService::stop()
 {
     answerPending(std::nullopt, {});
+    answerCheck(std::nullopt);
     const bool wasReady = isReady();
     m_state = State::None;
     if (m_process) {
@@ -169,6 +188,7 @@ void CompileService::finished()
     if (!m_process)
         return;
     answerPending(std::nullopt, {});
+    answerCheck(std::nullopt);
     const bool wasReady = isReady();
     m_state = State::Gone;
     // Dropped later: this may run inside the process's own signal.
@@ -230,10 +250,95 @@ void CompileService::compile(const editorlink::Compile &request, Answer answer)
     m_timer->start();
 }
 
-void CompileService::check(const CheckRequest &, CheckAnswer answer)
+void CompileService::check(const CheckRequest &request, CheckAnswer answer)
 {
-    // Not yet spoken to the service.
-    answer(std::nullopt);
+    // The older text's findings would come too late to be of use.
+    answerCheck(std::nullopt);
+    const bool sameJdk = !m_home.isEmpty() && !canonical(request.home).isEmpty() &&
+                         canonical(request.home) == canonical(m_home);
+    if (sameJdk && m_state == State::Gone && m_everReady) {
+        stop();
+        start();
+    }
+    const QByteArray text = request.text.toUtf8();
+    if (!sameJdk || !isReady() || text.size() > kMaxCheckBytes) {
+        answer(std::nullopt);
+        return;
+    }
+    const qint64 id = ++m_nextId;
+    QByteArray bytes;
+    appendField(bytes, request.fileName);
+    bytes += QByteArray::number(text.size()) + '\n' + text + '\n';
+    for (const QString &option : request.options)
+        appendField(bytes, option);
+    m_pendingCheckId = id;
+    m_pendingCheck = std::move(answer);
+    m_process->write(QByteArrayLiteral("check ") + QByteArray::number(id) + ' ' +
+                     QByteArray::number(request.options.size() + 2) + '\n' + bytes);
+    m_checkTimer->start();
+}
+
+void CompileService::answerCheck(std::optional<QList<Finding>> findings)
+{
+    m_checkTimer->stop();
+    if (!m_pendingCheck)
+        return;
+    const CheckAnswer answer = std::move(m_pendingCheck);
+    m_pendingCheck = nullptr;
+    m_pendingCheckId = -1;
+    answer(std::move(findings));
+}
+
+std::optional<QList<CompileService::Finding>> CompileService::findingsOf(const QByteArray &bytes,
+                                                                         qsizetype count)
+{
+    // Each: "KIND START END LINE COLUMN LENGTH", a line feed, the message and a line feed.
+    QList<Finding> findings;
+    qsizetype pos = 0;
+    for (qsizetype i = 0; i < count; ++i) {
+        const qsizetype end = bytes.indexOf('\n', pos);
+        if (end < 0)
+            return std::nullopt;
+        const QList<QByteArray> words = bytes.sliced(pos, end - pos).split(' ');
+        if (words.size() != 6 || (words.at(0) != "error" && words.at(0) != "warning"))
+            return std::nullopt;
+        int numbers[5];
+        for (int n = 0; n < 5; ++n) {
+            bool ok = false;
+            numbers[n] = words.at(n + 1).toInt(&ok);
+            if (!ok || numbers[n] < 0)
+                return std::nullopt;
+        }
+        Finding finding;
+        finding.error = words.at(0) == "error";
+        finding.start = numbers[0];
+        finding.end = numbers[1];
+        finding.line = numbers[2];
+        finding.column = numbers[3];
+        const qsizetype length = numbers[4];
+        pos = end + 1;
+        if (finding.end < finding.start || finding.line < 1 || finding.column < 1 ||
+            bytes.size() - pos < length + 1 || bytes.at(pos + length) != '\n')
+            return std::nullopt;
+        finding.message = QString::fromUtf8(bytes.sliced(pos, length));
+        pos += length + 1;
+        findings.append(std::move(finding));
+    }
+    if (pos != bytes.size())
+        return std::nullopt;
+    return findings;
+}
+
+void CompileService::lowerCheckPriority(qint64 thread)
+{
+    m_checkThread = thread;
+#ifdef Q_OS_LINUX
+    // Java's thread priorities mean nothing on Linux: the kernel's nice value does.
+    // Only a thread of the service's own is touched.
+    const qint64 pid = processId();
+    if (pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1/task/%2").arg(pid).arg(thread)))
+        ::setpriority(PRIO_PROCESS, id_t(thread), 19);
+#endif
 }
 
 void CompileService::answerPending(std::optional<int> status, const QByteArray &output)
@@ -266,27 +371,49 @@ void CompileService::readOutput()
         }
         bool idOk = false;
         const qint64 id = words.value(1).toLongLong(&idOk);
+        if (words.size() == 2 && idOk && id > 0 && words.at(0) == "checker") {
+            m_buffer.remove(0, end + 1);
+            lowerCheckPriority(id);
+            continue;
+        }
         if (words.size() == 2 && words.at(0) == "fallback" && idOk) {
             m_buffer.remove(0, end + 1);
             if (id == m_pendingId)
                 answerPending(std::nullopt, {});
             continue;
         }
-        bool statusOk = false;
+        if (words.size() == 2 && words.at(0) == "skipped" && idOk) {
+            m_buffer.remove(0, end + 1);
+            if (id == m_pendingCheckId)
+                answerCheck(std::nullopt);
+            continue;
+        }
+        bool countOk = false;
         bool sizeOk = false;
-        const int status = words.value(2).toInt(&statusOk);
+        const int count = words.value(2).toInt(&countOk);
         const qsizetype size = words.value(3).toLongLong(&sizeOk);
-        if (words.size() != 4 || words.at(0) != "done" || !idOk || !statusOk || !sizeOk ||
-            size < 0) {
-            // Not the protocol: nothing it says can be trusted any more.
-            stop();
-            m_state = State::Gone;
+        const bool done = words.value(0) == "done";
+        const bool checked = words.value(0) == "checked";
+        if (words.size() != 4 || !(done || checked) || !idOk || !countOk || !sizeOk || size < 0 ||
+            (checked && count < 0)) {
+            offProtocol();
             return;
         }
         if (m_buffer.size() < end + 1 + size)
             return; // the rest is on its way
         const QByteArray output = m_buffer.sliced(end + 1, size);
         m_buffer.remove(0, end + 1 + size);
+        if (checked) {
+            std::optional<QList<Finding>> findings = findingsOf(output, count);
+            if (!findings) {
+                offProtocol();
+                return;
+            }
+            if (id == m_pendingCheckId)
+                answerCheck(std::move(findings));
+            continue;
+        }
+        const int status = count;
         if (id != m_pendingId)
             continue;
         // An answer too long for the link: the console's own javac prints it.
@@ -295,6 +422,13 @@ void CompileService::readOutput()
         else
             answerPending(status, output);
     }
+}
+
+void CompileService::offProtocol()
+{
+    // Not the protocol: nothing it says can be trusted any more.
+    stop();
+    m_state = State::Gone;
 }
 
 } // namespace ruko

@@ -7,8 +7,8 @@
 #include <QObject>
 #include <QString>
 #include <functional>
-#include <optional>
 #include <memory>
+#include <optional>
 
 class QProcess;
 class QTimer;
@@ -71,6 +71,13 @@ public:
     void check(const CheckRequest &request, CheckAnswer answer);
 
     static constexpr int kAnswerMillis = 30000;
+    // A longer text is never sent to be checked (its UTF-8 bytes).
+    static constexpr qsizetype kMaxCheckBytes = 1 << 20;
+    // How long an answer may take before the service is ended and started again.
+    void setAnswerMillis(int millis);
+    // The native id of the service's check thread (lowered to the lowest priority on
+    // Linux), 0 when unknown.
+    qint64 checkThreadId() const { return m_checkThread; }
     // The variables by which the JVM chooses the locale of javac's messages.
     static const QStringList &localeVariables();
 
@@ -84,6 +91,11 @@ private:
     void readOutput();
     void finished();
     void answerPending(std::optional<int> status, const QByteArray &output);
+    void answerCheck(std::optional<QList<Finding>> findings);
+    void notAnswering();
+    void offProtocol();
+    void lowerCheckPriority(qint64 thread);
+    static std::optional<QList<Finding>> findingsOf(const QByteArray &bytes, qsizetype count);
     QMap<QString, QString> localeOf(const QMap<QString, QString> &environment) const;
 
     QString m_jar;
@@ -99,6 +111,10 @@ private:
     qint64 m_pendingConsoleId = 0;
     Answer m_pending;
     QTimer *m_timer;
+    qint64 m_pendingCheckId = -1; // the service's id of the check under way
+    CheckAnswer m_pendingCheck;
+    QTimer *m_checkTimer;
+    qint64 m_checkThread = 0;
 };
 
 } // namespace ruko

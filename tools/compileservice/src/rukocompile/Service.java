@@ -18,20 +18,43 @@ import java.util.ArrayList;
 import java.util.HashMap;
 import java.util.List;
 import java.util.Map;
+import java.util.concurrent.ExecutorService;
+import java.util.concurrent.Executors;
+import java.util.concurrent.ThreadFactory;
 import javax.tools.JavaCompiler;
 import javax.tools.ToolProvider;
 
 /**
  * Keeps the JDK's compiler loaded and compiles what the editor asks for, as the
- * javac launcher of the same JDK would, run in this process's working folder.
+ * javac launcher of the same JDK would, run in this process's working folder; and
+ * checks texts as typed, with javac's parse and attribution only.
  *
- * <p>Requests on standard input: a line "compile ID ENVS ARGS", then ENVS fields
- * "NAME=VALUE" (CLASSPATH, JDK_JAVAC_OPTIONS, as the launcher would find them) and
- * ARGS fields (javac's arguments); each field is its UTF-8 byte count on a line,
- * then the bytes and a line feed. Answers on standard output: "ready", once warm;
- * then per request "done ID STATUS BYTES" and the bytes javac printed, or
- * "fallback ID" when the launcher's behaviour cannot be reproduced here. The
- * service ends when its input closes.
+ * <p>Every field below is its UTF-8 byte count on a line, then the bytes and a line
+ * feed. Requests on standard input:
+ * <ul>
+ * <li>"compile ID ENVS ARGS", then ENVS fields "NAME=VALUE" (CLASSPATH,
+ * JDK_JAVAC_OPTIONS, as the launcher would find them) and ARGS fields (javac's
+ * arguments).
+ * <li>"check ID N", then N fields: the file name (its last part names the text's
+ * public class), the text, then javac's options (give -classpath and -sourcepath:
+ * nothing of this process's own is used). Nothing is written anywhere.
+ * </ul>
+ * Answers on standard output, whole lines of ASCII:
+ * <ul>
+ * <li>"checker TID": the native id of the thread that checks, so that the editor
+ * can lower its priority (Linux; missing where it cannot be known); then "ready",
+ * once warm.
+ * <li>"done ID STATUS BYTES" and the bytes javac printed, or "fallback ID" when the
+ * launcher's behaviour cannot be reproduced here.
+ * <li>"checked ID COUNT BYTES" and BYTES bytes holding COUNT findings, each a line
+ * "KIND START END LINE COLUMN LENGTH" (KIND "error" or "warning"; START and END
+ * UTF-16 offsets into the text, END excluded; LINE and COLUMN from 1) then LENGTH
+ * bytes of javac's message in this process's locale and a line feed; or "skipped ID"
+ * for a check not made (a newer one came while it waited, or it could not be made).
+ * </ul>
+ * Compiles never wait behind checks: each kind has a thread of its own, checks the
+ * lowest priority, and only the newest waiting check is kept. The service ends when
+ * its input closes.
  */
 public final class Service {
     private static final int MAX_FIELD_BYTES = 16 << 20;
@@ -40,12 +63,25 @@ public final class Service {
     private final JavaCompiler compiler;
     private final String home;
     private final boolean readsOptionsVariable;
+    private final OutputStream out;
+    private final Checker checker;
+    private final ExecutorService compiles;
 
-    private Service(JavaCompiler compiler, String home) {
+    private Service(JavaCompiler compiler, String home, OutputStream out) {
         this.compiler = compiler;
         this.home = home;
+        this.out = out;
         // JDK 8's javac reads no JDK_JAVAC_OPTIONS.
         this.readsOptionsVariable = !System.getProperty("java.specification.version", "").startsWith("1.");
+        this.checker = new Checker(compiler, this);
+        this.compiles = Executors.newSingleThreadExecutor(new ThreadFactory() {
+            @Override
+            public Thread newThread(Runnable r) {
+                Thread t = new Thread(r, "compile");
+                t.setDaemon(true);
+                return t;
+            }
+        });
     }
 
     public static void main(String[] args) throws IOException {
@@ -59,14 +95,35 @@ public final class Service {
             out.flush();
             return;
         }
-        Service service = new Service(compiler, args[0]);
+        Service service = new Service(compiler, args[0], out);
+        String thread = service.checker.begin();
+        if (thread != null)
+            service.answer("checker " + thread, null);
         service.warmUp();
-        writeLine(out, "ready");
-        out.flush();
-        service.serve(in, out);
+        service.answer("ready", null);
+        try {
+            service.serve(in);
+        } finally {
+            // A compile or check under way is of no use to anyone now.
+            System.exit(0);
+        }
     }
 
-    private void serve(InputStream in, OutputStream out) throws IOException {
+    /** Writes one answer whole: a line, then the bytes that belong to it. */
+    void answer(String line, ByteArrayOutputStream bytes) {
+        synchronized (out) {
+            try {
+                writeLine(out, line);
+                if (bytes != null)
+                    bytes.writeTo(out);
+                out.flush();
+            } catch (IOException e) {
+                // The editor is gone; the input's end ends the service.
+            }
+        }
+    }
+
+    private void serve(InputStream in) throws IOException {
         while (true) {
             String header;
             try {
@@ -77,32 +134,47 @@ public final class Service {
             if (header == null)
                 return;
             String[] words = header.split(" ");
+            if (words.length == 3 && words[0].equals("check")) {
+                final String id = words[1];
+                int count = Integer.parseInt(words[2]);
+                if (count < 2 || count > MAX_FIELDS)
+                    return;
+                String fileName = readField(in);
+                String text = readField(in);
+                List<String> options = new ArrayList<String>();
+                for (int i = 2; i < count; i++)
+                    options.add(readField(in));
+                checker.ask(new Checker.Request(id, fileName, text, options));
+                continue;
+            }
             if (words.length != 4 || !words[0].equals("compile"))
                 return; // not a request: nothing after it can be trusted
-            String id = words[1];
+            final String id = words[1];
             int envs = Integer.parseInt(words[2]);
             int count = Integer.parseInt(words[3]);
             if (envs < 0 || count < 0 || envs + count > MAX_FIELDS)
                 return;
-            Map<String, String> environment = new HashMap<String, String>();
+            final Map<String, String> environment = new HashMap<String, String>();
             for (int i = 0; i < envs; i++) {
                 String field = readField(in);
                 int equals = field.indexOf('=');
                 if (equals > 0)
                     environment.put(field.substring(0, equals), field.substring(equals + 1));
             }
-            List<String> arguments = new ArrayList<String>();
+            final List<String> arguments = new ArrayList<String>();
             for (int i = 0; i < count; i++)
                 arguments.add(readField(in));
-            ByteArrayOutputStream printed = new ByteArrayOutputStream();
-            Integer status = compile(environment, arguments, printed);
-            if (status == null) {
-                writeLine(out, "fallback " + id);
-            } else {
-                writeLine(out, "done " + id + " " + status + " " + printed.size());
-                printed.writeTo(out);
-            }
-            out.flush();
+            compiles.execute(new Runnable() {
+                @Override
+                public void run() {
+                    ByteArrayOutputStream printed = new ByteArrayOutputStream();
+                    Integer status = compile(environment, arguments, printed);
+                    if (status == null)
+                        answer("fallback " + id, null);
+                    else
+                        answer("done " + id + " " + status + " " + printed.size(), printed);
+                }
+            });
         }
     }
 
@@ -246,7 +318,7 @@ public final class Service {
         }
     }
 
-    private static String readField(InputStream in) throws IOException {
+    static String readField(InputStream in) throws IOException {
         String length = readLine(in);
         if (length == null)
             throw new EOFException();
@@ -267,7 +339,7 @@ public final class Service {
     }
 
     /** One line of ASCII without its line feed; null at the end of the input. */
-    private static String readLine(InputStream in) throws IOException {
+    static String readLine(InputStream in) throws IOException {
         StringBuilder line = new StringBuilder();
         while (true) {
             int c = in.read();
@@ -281,7 +353,7 @@ public final class Service {
         }
     }
 
-    private static void writeLine(OutputStream out, String line) throws IOException {
+    static void writeLine(OutputStream out, String line) throws IOException {
         out.write((line + "\n").getBytes(StandardCharsets.US_ASCII));
     }
 }
