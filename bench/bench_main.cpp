@@ -5,10 +5,10 @@
 #include "app/liveerrorswiring.h"
 #include "app/recoverykeeper.h"
 #include "app/statusbar1.h"
-#include "compile/javacoptions.h"
-#include "compile/jdkfolder.h"
 #include "compile/fullwidthscan.h"
+#include "compile/javacoptions.h"
 #include "compile/javaviewscan.h"
+#include "compile/jdkfolder.h"
 #include "core/editorstate.h"
 #include "editor/autoindent.h"
 #include "editor/document.h"
@@ -525,7 +525,8 @@ void recoveryWhileTyping(const QString &big, const QString &folder)
 QString appletOf300Lines()
 {
     QStringList lines = {QStringLiteral("import java.applet.Applet;"),
-                         QStringLiteral("import java.awt.Graphics;"), QString(),
+                         QStringLiteral("import java.awt.Graphics;"),
+                         QString(),
                          QStringLiteral("public class Bench extends Applet {"),
                          QStringLiteral("\tint total;"),
                          QStringLiteral("\tpublic void paint(Graphics g) {"),
@@ -545,9 +546,8 @@ struct CheckedEditor
     CompileService service;
     LiveErrors errors;
     CheckedEditor(const QString &jar, const QString &home, const QString &file)
-        : service(jar), errors(sourceOf(e, home, file), [this](const auto &r, auto a) {
-              service.check(r, std::move(a));
-          })
+        : service(jar), errors(sourceOf(e, home, file),
+                               [this](const auto &r, auto a) { service.check(r, std::move(a)); })
     {
         showLiveErrors(errors, e.box, &e.status);
         QObject::connect(&service, &CompileService::readyChanged, &errors,
@@ -594,7 +594,8 @@ void liveErrors(const QString &folder)
     std::vector<double> afterPause;
     for (int i = 0; i < 12; ++i) {
         // A different mistake each time, on a line of its own.
-        const QString line = QStringLiteral("\tvoid step%1() { int a = %1; total += a * 2; }").arg(i);
+        const QString line =
+            QStringLiteral("\tvoid step%1() { int a = %1; total += a * 2; }").arg(i);
         QString text = applet;
         text.replace(line, QStringLiteral("\tvoid step%1() { int a = \"%1\"; }").arg(i));
         c.e.box.setText(text);

@@ -314,6 +314,7 @@ void TstLiveErrors::notChecked_data()
 {
     QTest::addColumn<QString>("what");
     QTest::newRow("over 1 MB") << "big";
+    QTest::newRow("over 1 MB in UTF-8, not in characters") << "japanese";
     QTest::newRow("a new text from the template") << "template";
     QTest::newRow("switched off") << "off";
     QTest::newRow("no JDK") << "nojdk";
@@ -329,6 +330,9 @@ void TstLiveErrors::notChecked()
     QVERIFY(view->isCheckable() && view->isChecked());
     if (what == "big")
         c.w.form->text1().setText(kSource + QString(LiveErrors::kMaxCheckedLength, u'/'));
+    else if (what == "japanese")
+        c.w.form->text1().setText(kSource + "// " +
+                                  QString(LiveErrors::kMaxCheckedLength / 3 + 1, u'あ'));
     else if (what == "template") {
         c.w.msg.answers = {MsgAnswer::No}; // the edited text is let go
         c.w.form->action("fnew")->trigger();

@@ -34,10 +34,10 @@ const QByteArray kApplet = "import java.applet.Applet;\r\n"
                            "\t}\r\n"
                            "}\r\n";
 
-// What the real javac says of the text: the words after "error: " on its first line.
+// What the real javac says of the text: the words of its first error's first line.
 QString javacMessage(const QString &folder, const QString &text)
 {
-    QDir().mkpath(folder);
+    QDir().mkpath(folder + "/classes");
     QFile f(folder + "/Hello.java");
     f.open(QIODevice::WriteOnly);
     f.write(text.toUtf8());
@@ -48,8 +48,13 @@ QString javacMessage(const QString &folder, const QString &text)
     javac.start(kJdk17 + "/bin/javac",
                 {"-encoding", "UTF-8", "-d", folder + "/classes", "Hello.java"});
     javac.waitForFinished(120000);
-    const QString first = QString::fromUtf8(javac.readAll()).section(u'\n', 0, 0);
-    return first.section(QStringLiteral("error: "), 1);
+    // Warnings come first where they are placed first (the removal of Applet).
+    for (const QString &line : QString::fromUtf8(javac.readAll()).split(u'\n')) {
+        if (line.startsWith(QStringLiteral("Hello.java:")) &&
+            line.contains(QStringLiteral(": error: ")))
+            return line.section(QStringLiteral(": error: "), 1);
+    }
+    return QString();
 }
 
 void sendInputMethod(QWidget *box, const QString &preedit, const QString &commit = QString())
@@ -83,9 +88,11 @@ void TstLiveErrorsE2e::typedMistakeIsUnderlinedWithJavacsWords()
         QFile f(file);
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(kApplet);
+        f.flush();
+        // An hour old: a write now would show.
+        QVERIFY(f.setFileTime(QDateTime::currentDateTime().addSecs(-3600),
+                              QFileDevice::FileModificationTime));
     }
-    QVERIFY(QFile(file).setFileTime(QDateTime::currentDateTime().addSecs(-3600),
-                                    QFileDevice::FileModificationTime));
     const QDateTime mtime = QFileInfo(file).lastModified();
 
     Window w(dir.filePath("ruko"), QStringLiteral("\"%1\"").arg(file));

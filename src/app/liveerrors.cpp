@@ -12,6 +12,17 @@ namespace {
 
 const QString kUntitledClass = QStringLiteral("無題");
 
+qsizetype utf8Length(QStringView text)
+{
+    qsizetype bytes = 0;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        // A surrogate pair is four bytes, two for each half.
+        bytes += u < 0x80 ? 1 : u < 0x800 || c.isSurrogate() ? 2 : 3;
+    }
+    return bytes;
+}
+
 } // namespace
 
 LiveErrors::LiveErrors(Source source, Checker checker, QObject *parent)
@@ -75,6 +86,11 @@ void LiveErrors::checkNow()
     CompileService::CheckRequest request;
     request.home = home;
     request.text = m_source.text();
+    if (utf8Length(request.text) > kMaxCheckedLength) {
+        ++m_generation;
+        show({});
+        return;
+    }
     const QString path = m_source.filePath();
     request.fileName = checkedFileName(path, request.text);
     request.options = m_source.options(path.isEmpty() ? QString() : QFileInfo(path).absolutePath());

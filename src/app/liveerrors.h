@@ -13,7 +13,7 @@ namespace ruko {
 
 // javac's errors in the text as it is typed. Once typing pauses, the text as it is in
 // the box goes to the checker; nothing waits for the answer, and an answer for a text
-// that has changed since is dropped. Not checked: a text over kMaxCheckedLength, a new
+// that has changed since is dropped. Not checked: a text over 1 MB, a new
 // text from the template until its first edit, anything while switched off or without
 // a JDK. Plain logic: the text box's changes come in, the errors to show go out.
 class LiveErrors : public QObject
@@ -36,7 +36,8 @@ public:
     };
 
     static constexpr int kPauseMillis = 500;
-    static constexpr qsizetype kMaxCheckedLength = 1024 * 1024;
+    // The longest text checked, in UTF-8 bytes as the service takes it.
+    static constexpr qsizetype kMaxCheckedLength = CompileService::kMaxCheckBytes;
 
     LiveErrors(Source source, Checker checker, QObject *parent = nullptr);
 
