@@ -34,6 +34,7 @@
 #include <QThread>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <sys/resource.h>
 #include <vector>
@@ -589,9 +590,14 @@ void liveErrors(const QString &folder)
     const QString applet = appletOf300Lines();
     c.e.box.setText(applet);
     bool shown = false;
+    QElapsedTimer t;
+    double answeredMs = 0;
     QObject::connect(&c.errors, &LiveErrors::errorsChanged, &c.errors,
-                     [&](const QList<LiveErrors::Finding> &found) { shown = !found.isEmpty(); });
-    std::vector<double> afterPause;
+                     [&](const QList<LiveErrors::Finding> &found) {
+                         shown = !found.isEmpty();
+                         answeredMs = double(t.nsecsElapsed()) / 1e6;
+                     });
+    std::vector<double> afterPause, answered;
     for (int i = 0; i < 12; ++i) {
         // A different mistake each time, on a line of its own.
         const QString line =
@@ -601,7 +607,6 @@ void liveErrors(const QString &folder)
         c.e.box.setText(text);
         shown = false;
         QCoreApplication::processEvents();
-        QElapsedTimer t;
         t.start();
         c.errors.checkNow(); // the pause ends
         while (!shown && t.elapsed() < 30000)
@@ -612,10 +617,20 @@ void liveErrors(const QString &folder)
             std::printf("live errors: check %d showed no wave\n", i);
             return;
         }
-        if (i >= 2)
+        if (i >= 2) {
             afterPause.push_back(ms);
+            answered.push_back(answeredMs);
+        }
     }
     std::printf("live_errors_after_pause_ms: %.1f\n", median(afterPause));
+    // The service checks at the lowest priority: on a busy machine most of the wait
+    // is its turn. Shown with the load so that a run can be judged.
+    double load[3] = {};
+    getloadavg(load, 3);
+    std::printf("  (answer applied after %.1f ms, then painted in %.1f ms; load %.1f on %d "
+                "cores)\n",
+                median(answered), median(afterPause) - median(answered), load[0],
+                QThread::idealThreadCount());
     std::fflush(stdout);
 
     // 1,000 keys in a 1 KB text with the service checking (a check asked every 20
@@ -644,9 +659,8 @@ void liveErrors(const QString &folder)
         without.push_back(key(plain, i));
     }
     std::printf("key_1kb_with_service_over_without: %.3f\n", median(with) / median(without));
-    std::printf("  (after the pause %.1f ms; key %.3f ms with %d checks under way, %.3f ms "
-                "without)\n",
-                median(afterPause), median(with), checks, median(without));
+    std::printf("  (key %.3f ms with %d checks under way, %.3f ms without)\n", median(with), checks,
+                median(without));
     std::fflush(stdout);
 }
 

@@ -308,6 +308,9 @@ void TstLiveErrors::errorKeysMoveBetweenErrors()
     inside.setPosition(middle + 2);
     editor->setTextCursor(inside);
     QCOMPARE(go("editPreviousError"), middle);
+    // A text put in whole (another file, the template) keeps none of the waves.
+    c.w.form->text1().setText(kSource);
+    QVERIFY(c.marks().isEmpty());
 }
 
 void TstLiveErrors::notChecked_data()

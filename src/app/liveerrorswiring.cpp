@@ -9,9 +9,36 @@
 #include "platform/textsnapshot.h"
 #include "statusbar1.h"
 
+#include <QTextBlock>
 #include <QTextDocument>
 
 namespace ruko {
+
+namespace {
+
+// The finding's span in the box. One that reaches over several lines (a whole class,
+// a whole method) is marked on the line of javac's place alone, from there on: a
+// learner sees where to look, not every line waved.
+CodeMarks::Span spanOf(const QtTextBox &box, const LiveErrors::Finding &f)
+{
+    int start = box.toWidget(f.start);
+    int end = box.toWidget(qMax(f.start, f.end));
+    const QTextDocument *document = box.widget()->document();
+    const QTextBlock first = document->findBlock(start);
+    if (end > first.position() + first.length() - 1) {
+        const QTextBlock line = document->findBlockByNumber(f.line - 1);
+        if (line.isValid()) {
+            const int place = line.position() + qBound(0, f.column - 1, line.length() - 1);
+            if (place >= start && place <= end) {
+                start = place;
+                end = qMin(end, line.position() + line.length() - 1);
+            }
+        }
+    }
+    return CodeMarks::Span{start, end, f.message};
+}
+
+} // namespace
 
 void showLiveErrors(LiveErrors &errors, QtTextBox &box, StatusBar1 *bar)
 {
@@ -26,11 +53,8 @@ void showLiveErrors(LiveErrors &errors, QtTextBox &box, StatusBar1 *bar)
                          // is the text in the box now (CR LF counting two).
                          QList<CodeMarks::Span> spans;
                          for (const LiveErrors::Finding &f : found) {
-                             if (f.start < 0)
-                                 continue;
-                             spans.append(CodeMarks::Span{box.toWidget(f.start),
-                                                          box.toWidget(qMax(f.start, f.end)),
-                                                          f.message});
+                             if (f.start >= 0)
+                                 spans.append(spanOf(box, f));
                          }
                          box.codeMarks()->setOutsideMarks(spans);
                          if (bar)

@@ -8,6 +8,7 @@
 #include <QHelpEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
 #include <QScopedValueRollback>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -20,6 +21,8 @@ namespace {
 const QColor kPairColor(64, 160, 255, 90);
 const QColor kUnmatchedColor(255, 0, 0, 110);
 const QColor kWaveColor(230, 0, 0);
+constexpr int kWavePeriod = 4;
+constexpr int kWaveHeight = 5;
 
 } // namespace
 
@@ -121,12 +124,13 @@ void CodeMarks::setOutsideMarks(const QList<Span> &spans)
             else
                 continue;
         }
-        QTextCursor cursor(document);
-        cursor.setPosition(start);
-        cursor.setPosition(end, QTextCursor::KeepAnchor);
+        QTextCursor from(document);
+        from.setPosition(start);
+        QTextCursor to(document);
+        to.setPosition(end);
         // Typing right after the span is not in it; typing right before moves it on.
-        cursor.setKeepPositionOnInsert(true);
-        m_outside.push_back(Outside{cursor, span.tip});
+        to.setKeepPositionOnInsert(true);
+        m_outside.push_back(Outside{from, to, span.tip});
     }
     m_editor->viewport()->update();
 }
@@ -135,8 +139,8 @@ QList<CodeMarks::Span> CodeMarks::outsideMarks() const
 {
     QList<Span> spans;
     for (const Outside &mark : m_outside) {
-        if (mark.cursor.hasSelection())
-            spans.append(Span{mark.cursor.selectionStart(), mark.cursor.selectionEnd(), mark.tip});
+        if (mark.start.position() < mark.end.position())
+            spans.append(Span{mark.start.position(), mark.end.position(), mark.tip});
     }
     return spans;
 }
@@ -220,8 +224,8 @@ std::vector<CodeMarks::Shown> CodeMarks::marksOf(const Lines &lines) const
     const int first = lines.firstPos;
     const int last = lines.firstPos + int(lines.text.size()) + 1;
     for (const Outside &mark : m_outside) {
-        const int start = qMax(mark.cursor.selectionStart(), first);
-        const int end = qMin(mark.cursor.selectionEnd(), last);
+        const int start = qMax(mark.start.position(), first);
+        const int end = qMin(mark.end.position(), last);
         if (start < end)
             addSpanRects(shown, start, end, mark.tip);
     }
@@ -336,17 +340,37 @@ void CodeMarks::paint(QPainter &painter) const
         }
     }
 
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(kWaveColor, 1.2));
+    // One period of the wave drawn once, then laid side by side: a long span costs
+    // what a short one does.
+    const QPixmap &tile = waveTile(painter.device()->devicePixelRatioF());
     for (const Shown &mark : marksOf(lines)) {
         const qreal y = mark.rect.bottom() - 1.5;
+        painter.drawTiledPixmap(
+            QRectF(mark.rect.left(), y - kWaveHeight / 2.0, mark.rect.width() + 2, kWaveHeight),
+            tile);
+    }
+}
+
+const QPixmap &CodeMarks::waveTile(qreal ratio) const
+{
+    if (m_waveTile.isNull() || m_waveTile.devicePixelRatio() != ratio) {
+        m_waveTile = QPixmap(QSize(kWavePeriod, kWaveHeight) * ratio);
+        m_waveTile.setDevicePixelRatio(ratio);
+        m_waveTile.fill(Qt::transparent);
+        QPainter painter(&m_waveTile);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(kWaveColor, 1.2));
+        // Down at the period's start and end, up in its middle, 1.5 either side of
+        // the centre; drawn past both edges so that the tiles join.
+        const qreal low = kWaveHeight / 2.0 + 1.5;
+        const qreal high = kWaveHeight / 2.0 - 1.5;
         QPainterPath wave;
-        wave.moveTo(mark.rect.left(), y);
-        bool up = true;
-        for (qreal x = mark.rect.left() + 2; x <= mark.rect.right() + 2; x += 2, up = !up)
-            wave.lineTo(x, y + (up ? -1.5 : 1.5));
+        wave.moveTo(-2, high);
+        for (int x = 0; x <= kWavePeriod + 2; x += 2)
+            wave.lineTo(x, x % 4 == 0 ? low : high);
         painter.drawPath(wave);
     }
+    return m_waveTile;
 }
 
 } // namespace ruko

@@ -3,6 +3,7 @@
 #include "bracketmatch.h"
 
 #include <QObject>
+#include <QPixmap>
 #include <QRect>
 #include <QString>
 #include <QTextCursor>
@@ -83,6 +84,7 @@ private:
     std::vector<Shown> marksOf(const Lines &lines) const;
     void addSpanRects(std::vector<Shown> &shown, int start, int end, const QString &tip) const;
     void paint(QPainter &painter) const;
+    const QPixmap &waveTile(qreal ratio) const;
 
     EditorWidget *m_editor;
     LineStates *m_states;
@@ -93,10 +95,14 @@ private:
     mutable bool m_matchStale = true;
     struct Outside
     {
-        QTextCursor cursor; // anchor at the start, position at the end
+        // Two cursors: a text that replaces the whole span leaves the start after the
+        // end, where one cursor's selection would grow over the new text.
+        QTextCursor start;
+        QTextCursor end; // stays before what is typed right after the span
         QString tip;
     };
     std::vector<Outside> m_outside;
+    mutable QPixmap m_waveTile;
 };
 
 } // namespace ruko
