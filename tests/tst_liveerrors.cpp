@@ -121,6 +121,7 @@ private slots:
     void compositionIsNoChangeUntilCommitted();
     void wavesStayOnTheirCharacters();
     void errorKeysMoveBetweenErrors();
+    void aSpanOverLinesIsWavedOnJavacsLine();
     void notChecked_data();
     void notChecked();
     void checkedFileName_data();
@@ -311,6 +312,24 @@ void TstLiveErrors::errorKeysMoveBetweenErrors()
     // A text put in whole (another file, the template) keeps none of the waves.
     c.w.form->text1().setText(kSource);
     QVERIFY(c.marks().isEmpty());
+}
+
+void TstLiveErrors::aSpanOverLinesIsWavedOnJavacsLine()
+{
+    Checked c(m_dir);
+    // javac's span of "A is not abstract and does not override ...": the whole class,
+    // its place the class's name.
+    Finding whole = error(0, int(kSource.size()) - 2, "not abstract");
+    whole.line = 1;
+    whole.column = 14;
+    Finding inner = error(18, int(kSource.indexOf(u"\r\n}")), "two lines");
+    inner.line = 3;
+    inner.column = 2;
+    QVERIFY(c.answer(kSource, {whole, inner}));
+    const QList<CodeMarks::Span> marks = c.marks();
+    QCOMPARE(marks.size(), 2);
+    QCOMPARE(c.marked(marks[0]), QStringLiteral("A {"));
+    QCOMPARE(c.marked(marks[1]), QStringLiteral("int y = \"b\";"));
 }
 
 void TstLiveErrors::notChecked_data()
