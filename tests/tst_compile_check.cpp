@@ -4,7 +4,9 @@
 // stuck never holds anything up.
 #include "app/compileservice.h"
 #include "childlocale.h"
+#include "compile/javacoptions.h"
 #include "compile/jdkfolder.h"
+#include "fakes/jdkimage.h"
 #include "settings/settingsstore.h"
 
 #include <QDir>
@@ -99,6 +101,8 @@ private:
     QTemporaryDir m_dir;
     QString m_home;
     QString m_jar;
+    QString m_image; // the machine's JDK without the Applet API
+    QString m_imageProblem;
     std::map<QString, std::unique_ptr<CompileService>> m_services; // by home and locale
 };
 
@@ -212,6 +216,14 @@ void TstCompileCheck::againstJavac_data()
                                  << none << QStringList{"-Xlint:all"} << 1 << "\"a\""
                                  << "[rawtypes] raw型";
     }
+    // A JDK without the Applet API, as JDK 26 and later: ours is given as Compile gives it.
+    QTest::newRow("no Applet API")
+        << "image" << c << kApplet << Files() << QStringList() << 2 << "java.applet.Applet"
+        << "java.applet";
+    QTest::newRow("our Applet API")
+        << "image" << c << kApplet << Files()
+        << appletApiOptions(QStringLiteral(RUKO_BUILD_DIR "/applet-api.jar")) << 0 << ""
+        << "";
 }
 
 void TstCompileCheck::againstJavac()
@@ -224,6 +236,16 @@ void TstCompileCheck::againstJavac()
     QFETCH(int, errors);
     QFETCH(QString, span);
     QFETCH(QString, sign);
+    if (home == "image") {
+        if (m_image.isEmpty() && m_imageProblem.isEmpty()) {
+            const QString image = m_dir.filePath("jdk-without-applets");
+            if (test::makeImageWithoutAppletApi(m_home, image, &m_imageProblem))
+                m_image = image;
+        }
+        if (m_image.isEmpty())
+            QSKIP(qPrintable(m_imageProblem));
+        home = m_image;
+    }
     if (!rukoconsole::installedCodeset(locale))
         QSKIP(qPrintable(locale + " is not installed (scripts/install-deps makes it)"));
 
