@@ -138,14 +138,19 @@ CompileService &TstCompileCheck::service(const QString &home, const QString &loc
 Findings TstCompileCheck::checkNow(CompileService &service,
                                    const CompileService::CheckRequest &request)
 {
-    bool answered = false;
-    Findings findings;
-    service.check(request, [&](Findings f) {
-        answered = true;
-        findings = std::move(f);
+    // Shared: an answer after a timed-out wait must find it alive.
+    struct Answer
+    {
+        bool given = false;
+        Findings findings;
+    };
+    auto answer = std::make_shared<Answer>();
+    service.check(request, [answer](Findings f) {
+        answer->given = true;
+        answer->findings = std::move(f);
     });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, 120000); }();
-    return findings;
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(answer->given, 120000); }();
+    return answer->findings;
 }
 
 CompileService::CheckRequest TstCompileCheck::request(const QString &home, const QString &folder,

@@ -360,7 +360,9 @@ void CompileService::readOutput()
     if (!m_process)
         return;
     m_buffer += m_process->readAllStandardOutput();
-    while (true) {
+    // An answer's receiver may end or replace the service: what is left was its.
+    const QProcess *const reading = m_process.get();
+    while (m_process.get() == reading) {
         const qsizetype end = m_buffer.indexOf('\n');
         if (end < 0)
             return;
