@@ -20,6 +20,7 @@
 using namespace ruko;
 using Finding = CompileService::Finding;
 using Findings = std::optional<QList<Finding>>;
+Q_DECLARE_METATYPE(QList<ruko::CompileService::Finding>)
 
 namespace {
 
@@ -91,6 +92,8 @@ private slots:
     void compileNotBehindCheck();
     void serviceGoneOrStuck_data();
     void serviceGoneOrStuck();
+    void answersOffProtocol_data();
+    void answersOffProtocol();
 
 private:
     CompileService &service(const QString &home, const QString &locale);
@@ -444,6 +447,63 @@ void TstCompileCheck::serviceGoneOrStuck()
     QVERIFY(later);
     QCOMPARE(later->size(), 1);
     QCOMPARE(later->first().line, 2);
+}
+
+void TstCompileCheck::answersOffProtocol_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<QByteArray>("findings"); // the bytes after the answer's line
+    QTest::addColumn<QList<Finding>>("expected");
+    QTest::addColumn<bool>("kept"); // the service is kept: else ended
+
+    QTest::newRow("well formed") << QByteArray("2")
+                                 << QByteArray("error 3 5 2 4 7\nmessage\n"
+                                               "warning 0 0 1 1 7\nこ\nれ\n")
+                                 << QList<Finding>{{true, 3, 5, 2, 4, "message"},
+                                                   {false, 0, 0, 1, 1, "こ\nれ"}}
+                                 << true;
+    QTest::newRow("none") << QByteArray("0") << QByteArray() << QList<Finding>() << true;
+    const QList<Finding> none;
+    QTest::newRow("an unknown kind")
+        << QByteArray("1") << QByteArray("note 0 0 1 1 1\nx\n") << none << false;
+    QTest::newRow("an end before the start")
+        << QByteArray("1") << QByteArray("error 5 3 1 1 1\nx\n") << none << false;
+    QTest::newRow("line 0") << QByteArray("1") << QByteArray("error 0 0 0 1 1\nx\n") << none
+                            << false;
+    QTest::newRow("a message longer than sent")
+        << QByteArray("1") << QByteArray("error 0 0 1 1 9\nx\n") << none << false;
+    QTest::newRow("fewer findings than counted")
+        << QByteArray("2") << QByteArray("error 0 0 1 1 1\nx\n") << none << false;
+    QTest::newRow("more bytes than findings")
+        << QByteArray("1") << QByteArray("error 0 0 1 1 1\nx\njunk") << none << false;
+    QTest::newRow("a count that is no number")
+        << QByteArray("x") << QByteArray("error 0 0 1 1 1\nx\n") << none << false;
+}
+
+void TstCompileCheck::answersOffProtocol()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(QByteArray, findings);
+    QFETCH(QList<Finding>, expected);
+    QFETCH(bool, kept);
+    // A "JDK" whose java answers the first check with the row's bytes, then waits.
+    const QString home = m_dir.filePath("fake-jdk");
+    QVERIFY(QDir().mkpath(home + "/bin"));
+    QVERIFY(writeFile(home + "/answer", "checked ID " + count + " " +
+                                            QByteArray::number(findings.size()) + "\n" + findings));
+    const QString java = home + "/bin/java";
+    QVERIFY(writeFile(java,
+                      "#!/bin/sh\necho ready\nread kind id fields\n"
+                      "sed \"1s/ID/$id/\" \"$(dirname \"$0\")/../answer\"\nexec sleep 600\n"));
+    QVERIFY(QFile::setPermissions(java, QFile::permissions(java) | QFile::ExeOwner));
+    CompileService service(m_jar);
+    service.want(home, m_dir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(service.isReady(), 30000);
+    const Findings found = checkNow(service, request(home, m_dir.path(), kError));
+    QCOMPARE(found.has_value(), kept);
+    if (kept)
+        QCOMPARE(*found, expected);
+    QCOMPARE(service.isReady(), kept);
 }
 
 QTEST_GUILESS_MAIN(TstCompileCheck)
