@@ -42,11 +42,13 @@ const char *const kApplet = "import java.applet.Applet;\n"
                             "\t}\n"
                             "}\n";
 
-// A text javac takes seconds over, still under the size that is checked.
+// A text javac takes a second or more over, still under the size that is checked,
+// with its one error on the last line but one.
+const int kSlowMethods = 12000;
 QString slowText()
 {
     QString text = QStringLiteral("public class Bad {\n");
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < kSlowMethods; ++i)
         text += QStringLiteral(
                     "\tString m%1(int a) { return \"v\" + (a * %1 + m%1(a - 1).length()); }\n")
                     .arg(i);
@@ -407,7 +409,7 @@ void TstCompileCheck::compileNotBehindCheck()
     QVERIFY(QFileInfo::exists(folder + "/Prog.class"));
     QVERIFY(findings);
     QCOMPARE(findings->size(), 1);
-    QCOMPARE(findings->first().line, 4002);
+    QCOMPARE(findings->first().line, kSlowMethods + 2);
 }
 
 void TstCompileCheck::serviceGoneOrStuck_data()
