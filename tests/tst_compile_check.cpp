@@ -4,7 +4,9 @@
 // stuck never holds anything up.
 #include "app/compileservice.h"
 #include "childlocale.h"
+#include "compile/javacoptions.h"
 #include "compile/jdkfolder.h"
+#include "fakes/jdkimage.h"
 #include "settings/settingsstore.h"
 
 #include <QDir>
@@ -18,6 +20,7 @@
 using namespace ruko;
 using Finding = CompileService::Finding;
 using Findings = std::optional<QList<Finding>>;
+Q_DECLARE_METATYPE(QList<ruko::CompileService::Finding>)
 
 namespace {
 
@@ -39,11 +42,13 @@ const char *const kApplet = "import java.applet.Applet;\n"
                             "\t}\n"
                             "}\n";
 
-// A text javac takes seconds over, still under the size that is checked.
+// A text javac takes a second or more over, still under the size that is checked,
+// with its one error on the last line but one.
+const int kSlowMethods = 12000;
 QString slowText()
 {
     QString text = QStringLiteral("public class Bad {\n");
-    for (int i = 0; i < 4000; ++i)
+    for (int i = 0; i < kSlowMethods; ++i)
         text += QStringLiteral(
                     "\tString m%1(int a) { return \"v\" + (a * %1 + m%1(a - 1).length()); }\n")
                     .arg(i);
@@ -89,6 +94,8 @@ private slots:
     void compileNotBehindCheck();
     void serviceGoneOrStuck_data();
     void serviceGoneOrStuck();
+    void answersOffProtocol_data();
+    void answersOffProtocol();
 
 private:
     CompileService &service(const QString &home, const QString &locale);
@@ -99,6 +106,8 @@ private:
     QTemporaryDir m_dir;
     QString m_home;
     QString m_jar;
+    QString m_image; // the machine's JDK without the Applet API
+    QString m_imageProblem;
     std::map<QString, std::unique_ptr<CompileService>> m_services; // by home and locale
 };
 
@@ -134,14 +143,19 @@ CompileService &TstCompileCheck::service(const QString &home, const QString &loc
 Findings TstCompileCheck::checkNow(CompileService &service,
                                    const CompileService::CheckRequest &request)
 {
-    bool answered = false;
-    Findings findings;
-    service.check(request, [&](Findings f) {
-        answered = true;
-        findings = std::move(f);
+    // Shared: an answer after a timed-out wait must find it alive.
+    struct Answer
+    {
+        bool given = false;
+        Findings findings;
+    };
+    auto answer = std::make_shared<Answer>();
+    service.check(request, [answer](Findings f) {
+        answer->given = true;
+        answer->findings = std::move(f);
     });
-    [&] { QTRY_VERIFY_WITH_TIMEOUT(answered, 120000); }();
-    return findings;
+    [&] { QTRY_VERIFY_WITH_TIMEOUT(answer->given, 120000); }();
+    return answer->findings;
 }
 
 CompileService::CheckRequest TstCompileCheck::request(const QString &home, const QString &folder,
@@ -212,6 +226,14 @@ void TstCompileCheck::againstJavac_data()
                                  << none << QStringList{"-Xlint:all"} << 1 << "\"a\""
                                  << "[rawtypes] raw型";
     }
+    // A JDK without the Applet API, as JDK 26 and later: ours is given as Compile gives it.
+    QTest::newRow("no Applet API")
+        << "image" << c << kApplet << Files() << QStringList() << 2 << "java.applet.Applet"
+        << "java.applet";
+    QTest::newRow("our Applet API")
+        << "image" << c << kApplet << Files()
+        << appletApiOptions(QStringLiteral(RUKO_BUILD_DIR "/applet-api.jar")) << 0 << ""
+        << "";
 }
 
 void TstCompileCheck::againstJavac()
@@ -224,6 +246,16 @@ void TstCompileCheck::againstJavac()
     QFETCH(int, errors);
     QFETCH(QString, span);
     QFETCH(QString, sign);
+    if (home == "image") {
+        if (m_image.isEmpty() && m_imageProblem.isEmpty()) {
+            const QString image = m_dir.filePath("jdk-without-applets");
+            if (test::makeImageWithoutAppletApi(m_home, image, &m_imageProblem))
+                m_image = image;
+        }
+        if (m_image.isEmpty())
+            QSKIP(qPrintable(m_imageProblem));
+        home = m_image;
+    }
     if (!rukoconsole::installedCodeset(locale))
         QSKIP(qPrintable(locale + " is not installed (scripts/install-deps makes it)"));
 
@@ -377,7 +409,7 @@ void TstCompileCheck::compileNotBehindCheck()
     QVERIFY(QFileInfo::exists(folder + "/Prog.class"));
     QVERIFY(findings);
     QCOMPARE(findings->size(), 1);
-    QCOMPARE(findings->first().line, 4002);
+    QCOMPARE(findings->first().line, kSlowMethods + 2);
 }
 
 void TstCompileCheck::serviceGoneOrStuck_data()
@@ -417,6 +449,63 @@ void TstCompileCheck::serviceGoneOrStuck()
     QVERIFY(later);
     QCOMPARE(later->size(), 1);
     QCOMPARE(later->first().line, 2);
+}
+
+void TstCompileCheck::answersOffProtocol_data()
+{
+    QTest::addColumn<QByteArray>("count");
+    QTest::addColumn<QByteArray>("findings"); // the bytes after the answer's line
+    QTest::addColumn<QList<Finding>>("expected");
+    QTest::addColumn<bool>("kept"); // the service is kept: else ended
+
+    QTest::newRow("well formed") << QByteArray("2")
+                                 << QByteArray("error 3 5 2 4 7\nmessage\n"
+                                               "warning 0 0 1 1 7\nこ\nれ\n")
+                                 << QList<Finding>{{true, 3, 5, 2, 4, "message"},
+                                                   {false, 0, 0, 1, 1, "こ\nれ"}}
+                                 << true;
+    QTest::newRow("none") << QByteArray("0") << QByteArray() << QList<Finding>() << true;
+    const QList<Finding> none;
+    QTest::newRow("an unknown kind")
+        << QByteArray("1") << QByteArray("note 0 0 1 1 1\nx\n") << none << false;
+    QTest::newRow("an end before the start")
+        << QByteArray("1") << QByteArray("error 5 3 1 1 1\nx\n") << none << false;
+    QTest::newRow("line 0") << QByteArray("1") << QByteArray("error 0 0 0 1 1\nx\n") << none
+                            << false;
+    QTest::newRow("a message longer than sent")
+        << QByteArray("1") << QByteArray("error 0 0 1 1 9\nx\n") << none << false;
+    QTest::newRow("fewer findings than counted")
+        << QByteArray("2") << QByteArray("error 0 0 1 1 1\nx\n") << none << false;
+    QTest::newRow("more bytes than findings")
+        << QByteArray("1") << QByteArray("error 0 0 1 1 1\nx\njunk") << none << false;
+    QTest::newRow("a count that is no number")
+        << QByteArray("x") << QByteArray("error 0 0 1 1 1\nx\n") << none << false;
+}
+
+void TstCompileCheck::answersOffProtocol()
+{
+    QFETCH(QByteArray, count);
+    QFETCH(QByteArray, findings);
+    QFETCH(QList<Finding>, expected);
+    QFETCH(bool, kept);
+    // A "JDK" whose java answers the first check with the row's bytes, then waits.
+    const QString home = m_dir.filePath("fake-jdk");
+    QVERIFY(QDir().mkpath(home + "/bin"));
+    QVERIFY(writeFile(home + "/answer", "checked ID " + count + " " +
+                                            QByteArray::number(findings.size()) + "\n" + findings));
+    const QString java = home + "/bin/java";
+    QVERIFY(writeFile(java,
+                      "#!/bin/sh\necho ready\nread kind id fields\n"
+                      "sed \"1s/ID/$id/\" \"$(dirname \"$0\")/../answer\"\nexec sleep 600\n"));
+    QVERIFY(QFile::setPermissions(java, QFile::permissions(java) | QFile::ExeOwner));
+    CompileService service(m_jar);
+    service.want(home, m_dir.path());
+    QTRY_VERIFY_WITH_TIMEOUT(service.isReady(), 30000);
+    const Findings found = checkNow(service, request(home, m_dir.path(), kError));
+    QCOMPARE(found.has_value(), kept);
+    if (kept)
+        QCOMPARE(*found, expected);
+    QCOMPARE(service.isReady(), kept);
 }
 
 QTEST_GUILESS_MAIN(TstCompileCheck)

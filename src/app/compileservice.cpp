@@ -146,9 +146,12 @@ void CompileService::start()
     m_process->setWorkingDirectory(m_folder);
     m_process->setStandardErrorFile(QProcess::nullDevice());
     m_process->setProgram(java);
-    // A small heap and the serial collector keep it small after many compiles.
-    // Run as a jar: its manifest opens javac's message formatter to the checks.
+    // A small heap and the serial collector keep it small after many compiles; the
+    // quick compiler alone keeps its code small too (about 135 MB against 175 MB
+    // after 30 compiles and 30 checks), and was no slower. Run as a jar: its
+    // manifest opens javac's message formatter to the checks.
     m_process->setArguments({QStringLiteral("-Xmx64m"), QStringLiteral("-XX:+UseSerialGC"),
+                             QStringLiteral("-XX:TieredStopAtLevel=1"),
                              QStringLiteral("-Xshare:auto"), QStringLiteral("-jar"), m_jar,
                              m_home});
     connect(m_process.get(), &QProcess::readyReadStandardOutput, this, &CompileService::readOutput);
@@ -357,7 +360,9 @@ void CompileService::readOutput()
     if (!m_process)
         return;
     m_buffer += m_process->readAllStandardOutput();
-    while (true) {
+    // An answer's receiver may end or replace the service: what is left was its.
+    const QProcess *const reading = m_process.get();
+    while (m_process.get() == reading) {
         const qsizetype end = m_buffer.indexOf('\n');
         if (end < 0)
             return;
