@@ -80,6 +80,11 @@ bool SpareConsole::take(ProgramStarter &starter, const QString &program,
     return true;
 }
 
+bool SpareConsole::waiting() const
+{
+    return m_processId && m_server.spareWaiting(m_spareId);
+}
+
 void SpareConsole::end(ProgramStarter &starter)
 {
     if (!m_processId)

@@ -38,6 +38,8 @@ public:
 
     // The spare's process id, or 0.
     qint64 processId() const { return m_processId; }
+    // Whether it has connected and waits for its start.
+    bool waiting() const;
     // How long a spare may take to answer its start before it is given up.
     static constexpr int kAnswerMillis = 3000;
 
