@@ -129,14 +129,28 @@ void JavaBuild::tell(const QString &text, const QString &title)
 
 void JavaBuild::javac_Click()
 {
+    const QString before = m_state.jdir;
     chooseTool(kJavacFilter, m_state.jdir, m_state.jset);
     askAboutJdk();
+    // A spare made for the JDK chosen before would only be found unfit.
+    if (m_state.jdir != before)
+        endSpareConsole();
 }
 
 void JavaBuild::viewer_Click()
 {
+    const QString before = m_state.vdir;
     chooseTool(kViewerFilter, m_state.vdir, m_state.vset);
     askAboutJdk(); // the probe runs through the viewer's jar
+    if (m_state.vdir != before)
+        endSpareConsole();
+}
+
+void JavaBuild::endSpareConsole()
+{
+    m_spareTimer->stop();
+    if (m_spare)
+        m_spare->end(m_starter);
 }
 
 void JavaBuild::chooseTool(const QString &filter, QString &dir, quint8 &set)

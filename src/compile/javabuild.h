@@ -87,6 +87,8 @@ public:
     static constexpr int kSpareDelayMillis = 1000;
     // Makes the spare now, as the timer would.
     void makeSpareConsole();
+    // Ends the spare: a change of tools makes it unfit.
+    void endSpareConsole();
 
 private:
     void chooseTool(const QString &filter, QString &dir, quint8 &set);
