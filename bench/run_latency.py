@@ -16,7 +16,12 @@ the text first); --settle 0 presses at once.
 
 --one-editor: one editor for all runs, as a learner works: before each Ctrl+C a
 line is changed in the text; the first two compiles are not counted (the editor's
-warm compiler starts with the editor), the rest are set against the same floor.
+warm compiler starts with the editor, and its spare console and spare viewer are
+made after a run), the rest are set against the same floor. Between runs the
+bench waits until the spares are ready and idle (a learner looks at the applet
+for a while), so that their start never weighs on a floor run. It says how many
+runs painted through the spare viewer, and the viewers' RSS at the end: the one
+that showed the last applet, and the spare waiting for the next.
 """
 import argparse
 import os
@@ -37,10 +42,13 @@ import java.awt.Graphics;
 public class Hello extends Applet {
 \tpublic void paint(Graphics g) {
 \t\tg.drawString("Hello", 20, 20);
-\t\ttry {
-\t\t\tnew java.io.File(System.getProperty("user.dir"), "painted").createNewFile();
+\t\ttry (java.io.FileWriter w = new java.io.FileWriter(
+\t\t\t\tnew java.io.File(System.getProperty("user.dir"), "painted.tmp"))) {
+\t\t\tw.write(Long.toString(ProcessHandle.current().pid()));
 \t\t} catch (java.io.IOException e) {
 \t\t}
+\t\tnew java.io.File(System.getProperty("user.dir"), "painted.tmp").renameTo(
+\t\t\t\tnew java.io.File(System.getProperty("user.dir"), "painted"));
 \t}
 }
 """
@@ -54,6 +62,71 @@ def wait_for(path, started):
             raise RuntimeError("no paint within %d s" % TIMEOUT)
         time.sleep(0.002)
     return time.monotonic() - started
+
+
+def processes():
+    """(pid, parent pid, command line) of every process."""
+    found = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/stat" % entry) as f:
+                stat = f.read()
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                args = f.read().split(b"\0")
+        except OSError:
+            continue
+        ppid = int(stat[stat.rindex(")") + 2:].split()[1])
+        found.append((int(entry), ppid, [a.decode(errors="replace") for a in args if a]))
+    return found
+
+
+def cpu_ticks(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            stat = f.read()
+        fields = stat[stat.rindex(")") + 2:].split()
+        return int(fields[11]) + int(fields[12])
+    except OSError:
+        return None
+
+
+def rss_kb(pid):
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmRSS:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return None
+
+
+def spare_viewer(used):
+    """The pid of the viewer waiting in a spare console, or None. (A spare that was
+    handed a page keeps its command line: `used` are those.)"""
+    for pid, _, args in processes():
+        if "rukoviewer.Main" in args and args[-1:] == ["--spare"] and pid not in used:
+            return pid
+    return None
+
+
+def wait_for_spares(used, limit=20.0):
+    """Until a spare viewer exists and has been idle for half a second; its pid."""
+    started = time.monotonic()
+    last, idle_since, pid = None, None, None
+    while time.monotonic() - started < limit:
+        pid = spare_viewer(used)
+        ticks = cpu_ticks(pid) if pid else None
+        now = time.monotonic()
+        if ticks is not None and ticks == last:
+            if now - idle_since >= 0.5:
+                return pid
+        else:
+            last, idle_since = ticks, now
+        time.sleep(0.05)
+    return pid
 
 
 def end_processes_in(folder):
@@ -72,7 +145,7 @@ def end_processes_in(folder):
 
 def clean(src):
     end_processes_in(src)
-    for name in ("Hello.class", "painted"):
+    for name in ("Hello.class", "painted", "painted.tmp"):
         try:
             os.remove(os.path.join(src, name))
         except FileNotFoundError:
@@ -129,11 +202,17 @@ def one_editor_runs(build, src, env, settle, runs, floor):
     editor = subprocess.Popen([os.path.join(build, "rukojava"), source], env=env,
                               stdin=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     editors, floors = [], []
+    through_spare = 0
+    spare = None
+    viewer = None
+    used = set()
     try:
         window = xdotool("search", "--sync", "--onlyvisible", "--name",
                          "^" + source + " - Ruko Java$")[0]
         time.sleep(settle)
         for i in range(runs + 2):
+            if i > 0:
+                spare = wait_for_spares(used)
             xdotool("windowfocus", "--sync", window)
             xdotool("key", "ctrl+Home", "End")
             xdotool("type", str(i % 10))
@@ -146,14 +225,22 @@ def one_editor_runs(build, src, env, settle, runs, floor):
             started = time.monotonic()
             xdotool("key", "ctrl+c")
             elapsed = wait_for(os.path.join(src, "painted"), started)
+            with open(os.path.join(src, "painted")) as f:
+                viewer = int(f.read().strip() or 0)
+            used.add(viewer)
             if i >= 2:
+                through_spare += viewer == spare
                 editors.append(elapsed)
                 floors.append(floor(elapsed))
+        # The viewer that showed the last applet, and the spare made after it.
+        time.sleep(0.5)
+        shown_rss = rss_kb(viewer)
+        waiting_rss = rss_kb(wait_for_spares(used))
     finally:
         editor.kill()
         editor.wait()
         clean(src)
-    return editors, floors
+    return editors, floors, through_spare, shown_rss, waiting_rss
 
 
 def main():
@@ -212,12 +299,16 @@ def main():
                                                      elapsed / value))
                 return value
 
-            editors, floors = one_editor_runs(build, src, env, args.settle, args.runs, floor)
+            editors, floors, through_spare, shown_rss, waiting_rss = one_editor_runs(
+                build, src, env, args.settle, args.runs, floor)
             floor_ms, editor_ms = statistics.median(floors), statistics.median(editors)
             print("run_latency_one_editor: %.2f (median editor %.0f ms / floor %.0f ms, compiles"
-                  " 3 to %d in one editor, %s)" % (editor_ms / floor_ms, editor_ms * 1000,
-                                                    floor_ms * 1000, args.runs + 2,
-                                                    os.path.basename(jdk)))
+                  " 3 to %d in one editor, %d of %d painted by the spare viewer, %s)"
+                  % (editor_ms / floor_ms, editor_ms * 1000, floor_ms * 1000, args.runs + 2,
+                     through_spare, len(editors), os.path.basename(jdk)))
+            mb = lambda kb: "%.0f MB" % (kb / 1024) if kb else "none"
+            print("spare_viewer_rss_mb after %d compiles: %s showing the last applet, %s waiting"
+                  % (args.runs + 2, mb(shown_rss), mb(waiting_rss)))
             return
         floors, editors = [], []
         print("run  floor_ms  editor_ms  ratio")

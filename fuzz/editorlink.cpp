@@ -40,11 +40,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                            QDir::isAbsolutePath(compile->folder));
                 const auto back = el::readConsoleMessage(el::compileLine(*compile).chopped(1));
                 FUZZ_CHECK(back && std::get<el::Compile>(*back) == *compile);
+            } else if (const auto *spare = std::get_if<el::Spare>(&*message)) {
+                FUZZ_CHECK(spare->spareId > 0);
             } else {
                 FUZZ_CHECK(std::get<el::Hello>(*message).consoleId >= 0);
             }
         }
-        el::readEditorMessage(line);
+        if (const auto message = el::readEditorMessage(line)) {
+            if (const auto *start = std::get_if<el::Start>(&*message)) {
+                FUZZ_CHECK(QDir::isAbsolutePath(start->folder));
+                const auto back = el::readEditorMessage(el::startLine(*start).chopped(1));
+                FUZZ_CHECK(back && std::get<el::Start>(*back) == *start);
+            }
+        }
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 // Compile and Run on this machine's real JDK, driven through the main window.
+#include "app/consolelink.h"
 #include "app/form1.h"
 #include "app/statusbar1.h"
 #include "compile/javabuild.h"
@@ -7,6 +8,7 @@
 #include "fakes/jdkimage.h"
 #include "platform/programstarter.h"
 #include "platform/qttextbox.h"
+#include "platform/spareconsole.h"
 #include "settings/settingsstore.h"
 
 #include <QAction>
@@ -245,6 +247,7 @@ private slots:
     void programReadsTheConsoleInput();
     void fromAnExceptionToItsLine();
     void viewerBesideTheScaledEditor();
+    void nextCompilesGoToTheSpares();
 
 private:
     QString imageWithoutAppletApi(QString *whyNot);
@@ -774,6 +777,153 @@ void TstCompileE2e::viewerBesideTheScaledEditor()
                                   .arg(300 * scale)
                                   .arg(200 * scale),
                               30000);
+}
+
+namespace {
+
+// Once painted, the applet notes the process that shows it and that process's parent.
+QString pidApplet(const QString &marker, const QString &word)
+{
+    return QStringLiteral(
+               "import java.applet.Applet;\r\n"
+               "import java.awt.Graphics;\r\n"
+               "\r\n"
+               "public class Hello extends Applet {\r\n"
+               "\tpublic void paint(Graphics g) {\r\n"
+               "\t\tg.drawString(\"%2\", 20, 20);\r\n"
+               "\t\tProcessHandle me = ProcessHandle.current();\r\n"
+               "\t\ttry {\r\n"
+               "\t\t\tjava.io.File tmp = new java.io.File(\"%1.tmp\");\r\n"
+               "\t\t\tjava.nio.file.Files.writeString(tmp.toPath(), me.pid() + \" \" +\r\n"
+               "\t\t\t\tme.parent().get().pid() + \" %2\");\r\n"
+               "\t\t\ttmp.renameTo(new java.io.File(\"%1\"));\r\n"
+               "\t\t} catch (Exception e) {\r\n"
+               "\t\t}\r\n"
+               "\t}\r\n"
+               "}\r\n")
+        .arg(marker, word);
+}
+
+// The children of a process, with their command lines.
+QList<QPair<qint64, QStringList>> childrenOf(qint64 parent)
+{
+    QList<QPair<qint64, QStringList>> children;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs);
+    for (const QString &entry : entries) {
+        const QByteArray stat = readBytes(QStringLiteral("/proc/%1/stat").arg(entry));
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() < 2 || fields.at(1).toLongLong() != parent)
+            continue;
+        QStringList args;
+        for (const QByteArray &arg :
+             readBytes(QStringLiteral("/proc/%1/cmdline").arg(entry)).split('\0'))
+            if (!arg.isEmpty())
+                args << QString::fromLocal8Bit(arg);
+        children.append({entry.toLongLong(), args});
+    }
+    return children;
+}
+
+// The viewer waiting in the spare console `console`, once it is there: 0 before.
+qint64 spareViewerOf(qint64 console)
+{
+    for (const auto &[pid, args] : childrenOf(console)) {
+        if (args.contains(QStringLiteral("rukoviewer.Main")) &&
+            args.endsWith(QStringLiteral("--spare")))
+            return pid;
+    }
+    return 0;
+}
+
+bool gone(qint64 pid)
+{
+    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray stat = file.readAll();
+    return stat.mid(stat.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+} // namespace
+
+// After a run, a console and a viewer wait hidden for the next Compile, which they take:
+// no console is started, and the applet is painted by the viewer that waited, in the same
+// place. Another JDK finds them unfit: they are ended, and the run starts cold.
+void TstCompileE2e::nextCompilesGoToTheSpares()
+{
+    if (m_home.isEmpty())
+        QSKIP("No JDK on this machine: javac is neither in JAVA_HOME/bin nor on PATH.");
+    if (!QFileInfo(m_viewer + "/rukoviewer.jar").isFile())
+        QSKIP("The viewer was not built.");
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("marker.txt");
+    AppletEditor editor(dir, m_jdk.javacDir, m_viewer);
+    ChildStarter &starter = editor.starter;
+    starter.spares = true;
+    Form1 &form = *editor.window;
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    editor.dialogs.fileAnswers = {dir.filePath("Hello.java")};
+    const QString xwininfo = QStandardPaths::findExecutable(QStringLiteral("xwininfo"));
+
+    // compile: the words the applet draws; console: the spare console expected, or 0
+    // for a cold start; returns "pid parent word" as the applet noted it.
+    const auto compile = [&](const QString &word) {
+        QFile::remove(marker);
+        form.text1().setText(pidApplet(marker, word));
+        form.action(QStringLiteral("comp"))->trigger();
+        if (!QTest::qWaitFor([&] { return QFile::exists(marker); }, 120000))
+            return QStringList();
+        return QString::fromUtf8(readBytes(marker)).split(u' ');
+    };
+    const auto waitForSpare = [&](qint64 *console, qint64 *viewer) {
+        SpareConsole &spare = form.consoleLink().spareConsole();
+        return QTest::qWaitFor(
+            [&] {
+                *console = spare.processId();
+                *viewer = *console ? spareViewerOf(*console) : 0;
+                return *viewer > 0 && spare.waiting();
+            },
+            60000);
+    };
+
+    QStringList shown = compile("one");
+    QCOMPARE(shown.value(2), "one");
+    QCOMPARE(starter.calls.size(), 1);
+    QString place;
+    if (!xwininfo.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(!(place = viewerOnX(xwininfo)).isEmpty(), 30000);
+
+    qint64 console = 0;
+    qint64 viewer = 0;
+    for (const QString word : {"two", "three"}) {
+        QVERIFY(waitForSpare(&console, &viewer));
+        shown = compile(word);
+        QCOMPARE(shown.value(2), word);
+        QCOMPARE(starter.calls.size(), 1);
+        QCOMPARE(shown.value(0).toLongLong(), viewer);
+        QCOMPARE(shown.value(1).toLongLong(), console);
+        if (!xwininfo.isEmpty())
+            QTRY_COMPARE_WITH_TIMEOUT(viewerOnX(xwininfo), place, 30000);
+    }
+
+    // Another JDK: the spare made for this one goes, and the console starts cold.
+    QVERIFY(waitForSpare(&console, &viewer));
+    const QString home = canonical(dir.path()) + "/other-jdk";
+    QVERIFY(QDir().mkpath(home + "/bin"));
+    for (const QString tool : {"java", "javac"}) {
+        const QString path = home + "/bin/" + tool;
+        writeBytes(
+            path,
+            QStringLiteral("#!/bin/sh\nexec '%1/bin/%2' \"$@\"\n").arg(m_home, tool).toUtf8());
+        QVERIFY(QFile(path).setPermissions(QFile::ReadOwner | QFile::ExeOwner));
+    }
+    form.state().jdir = home + "/bin";
+    shown = compile("four");
+    QCOMPARE(shown.value(2), "four");
+    QCOMPARE(starter.calls.size(), 2);
+    QVERIFY(shown.value(0).toLongLong() != viewer);
+    QTRY_VERIFY_WITH_TIMEOUT(gone(console) && gone(viewer), 30000);
 }
 
 QTEST_MAIN(TstCompileE2e)

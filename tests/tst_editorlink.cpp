@@ -95,6 +95,7 @@ private slots:
     void readEditorMessage();
     void compileMessages_data();
     void compileMessages();
+    void spareMessages();
     void splitterDropsOverlongLines();
     void caretPlace_data();
     void caretPlace();
@@ -246,6 +247,32 @@ void TstEditorLink::compileMessages()
         if (valid)
             QCOMPARE(el::compiledLine(std::get<el::Compiled>(*message)).trimmed(), line);
     }
+}
+
+void TstEditorLink::spareMessages()
+{
+    // A spare greets with its spare id, and is handed a start that reads back whole.
+    QCOMPARE(el::readConsoleMessage(el::spareLine(12).trimmed()),
+             std::optional<el::ConsoleMessage>(el::Spare{12}));
+    const el::Start start{
+        4,
+        {"/home/u/ruko/jav.bat", ""},
+        "/home/u/My Java",
+        {{"RUKOJAVA_CONSOLE_ID", "4"}, {"JDK_JAVAC_OPTIONS", "-encoding \"UTF-8\""}}};
+    QCOMPARE(el::readEditorMessage(el::startLine(start).trimmed()),
+             std::optional<el::EditorMessage>(start));
+    // Neither is taken for the other side's message, nor read when malformed.
+    QVERIFY(!el::readEditorMessage(el::spareLine(12).trimmed()));
+    QVERIFY(!el::readConsoleMessage(el::startLine(start).trimmed()));
+    for (const char *bad :
+         {R"({"spare":0})", R"({"spare":-3})", R"({"spare":1.5})", R"({"spare":2,"hello":2})"})
+        QVERIFY2(!el::readConsoleMessage(QByteArray(bad)), bad);
+    for (const char *bad : {R"({"start":1,"arguments":["a"],"folder":"relative","environment":{}})",
+                            R"({"start":1,"arguments":"a","folder":"/f","environment":{}})",
+                            R"({"start":1,"arguments":[],"folder":"/f","environment":{"A=B":"c"}})",
+                            R"({"start":1,"arguments":[],"folder":"/f"})",
+                            R"({"start":-1,"arguments":[],"folder":"/f","environment":{}})"})
+        QVERIFY2(!el::readEditorMessage(QByteArray(bad)), bad);
 }
 
 void TstEditorLink::splitterDropsOverlongLines()

@@ -2,8 +2,10 @@
 
 #include "compile/jdkfolder.h"
 #include "compileservice.h"
+#include "core/consolevariables.h"
 #include "platform/editorlinkserver.h"
 #include "platform/programstarter.h"
+#include "platform/spareconsole.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -20,7 +22,8 @@ ConsoleLink::ConsoleLink(QWidget *window, QPlainTextEdit *editor,
     : m_window(window), m_editor(editor), m_documentPath(std::move(documentPath)),
       m_server(std::make_unique<EditorLinkServer>()),
       m_service(std::make_unique<CompileService>(
-          CompileService::findJar(QCoreApplication::applicationDirPath())))
+          CompileService::findJar(QCoreApplication::applicationDirPath()))),
+      m_spare(std::make_unique<SpareConsole>(*m_server))
 {
     m_server->onGoTo = [this](const editorlink::GoTo &place) { return showPlace(place); };
     m_server->onCompile = [this](const editorlink::Compile &request,
@@ -38,11 +41,9 @@ ConsoleLink::~ConsoleLink() = default;
 
 namespace {
 
-// Read by the viewer: the editor's frame and its text area, "x,y,w,h" in physical screen
-// pixels, and its device pixel ratio, by which the viewer scales the applet.
-const QString kEditorFrameVariable = QStringLiteral("RUKOJAVA_EDITOR_FRAME");
-const QString kEditorTextVariable = QStringLiteral("RUKOJAVA_EDITOR_TEXT");
-const QString kEditorScaleVariable = QStringLiteral("RUKOJAVA_EDITOR_SCALE");
+const QString kEditorFrameVariable = QString::fromLatin1(consolevariables::kEditorFrame);
+const QString kEditorTextVariable = QString::fromLatin1(consolevariables::kEditorText);
+const QString kEditorScaleVariable = QString::fromLatin1(consolevariables::kEditorScale);
 
 // Qt keeps a screen's top left where it is and scales the rest by the ratio.
 QString physicalRectText(const QRect &r, QPoint screenOrigin, qreal ratio)
@@ -88,6 +89,7 @@ void ConsoleLink::consoleStarted(qint64 processId)
 void ConsoleLink::closeConsoles(ProgramStarter &starter)
 {
     m_server->closeAllConsoles();
+    m_spare->end(starter);
     // The link reaches only the consoles that have connected; the rest, and any
     // program that does not end when its console does, end here.
     starter.end(m_startedProcesses);

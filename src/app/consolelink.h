@@ -16,6 +16,7 @@ namespace ruko {
 class CompileService;
 class EditorLinkServer;
 class ProgramStarter;
+class SpareConsole;
 
 // Takes the editor to the places that the consoles it started ask for, and
 // keeps one console at a time: an earlier one closes once a new one has started.
@@ -48,6 +49,8 @@ public:
     bool showPlace(const editorlink::GoTo &place);
 
     EditorLinkServer &server() { return *m_server; }
+    // The console kept ahead for the next Compile; it ends with the consoles.
+    SpareConsole &spareConsole() { return *m_spare; }
 
     // Keeps the warm compiler that the consoles' javac lines go through for the JDK
     // of the javac in `jdir` (none for an empty one), working in the document's
@@ -63,6 +66,7 @@ private:
     bool m_opening = false; // a question about unsaved edits is open
     std::unique_ptr<EditorLinkServer> m_server;
     std::unique_ptr<CompileService> m_service;
+    std::unique_ptr<SpareConsole> m_spare;
     bool m_listening = false;
     qint64 m_lastConsole = 0;
     qint64 m_preparedConsole = 0;

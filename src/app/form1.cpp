@@ -183,6 +183,7 @@ void Form1::createJavaBuild()
         keepCompileService();
     });
     m_build->setScriptStartedHook([this](qint64 id) { m_link->consoleStarted(id); });
+    m_build->setSpareConsole(&m_link->spareConsole());
     m_build->setDocumentEncoding([this] { return m_document->encoding(); });
     connect(action(QStringLiteral("javac")), &QAction::triggered, this, &Form1::keepCompileService);
 }

@@ -12,6 +12,7 @@
 #include "platform/commondialog.h"
 #include "platform/msgbox.h"
 #include "platform/programstarter.h"
+#include "platform/spareconsole.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -95,9 +96,14 @@ JavaBuild::JavaBuild(EditorState &state, CommonDialog &dialog, MsgBox &msg, Prog
                      QString scriptPath, std::function<bool()> savedoc)
     : m_state(state), m_dialog(dialog), m_msg(msg), m_starter(starter),
       m_script(std::move(scriptPath)), m_savedoc(std::move(savedoc)),
-      m_console(findConsoleProgram(QCoreApplication::applicationDirPath()))
+      m_console(findConsoleProgram(QCoreApplication::applicationDirPath())),
+      m_spareTimer(std::make_unique<QTimer>())
 {
     setAppletApiProbe(startAppletApiProbe);
+    m_spareTimer->setSingleShot(true);
+    m_spareTimer->setInterval(kSpareDelayMillis);
+    QObject::connect(m_spareTimer.get(), &QTimer::timeout, m_spareTimer.get(),
+                     [this] { makeSpareConsole(); });
 }
 
 JavaBuild::~JavaBuild()
@@ -123,14 +129,28 @@ void JavaBuild::tell(const QString &text, const QString &title)
 
 void JavaBuild::javac_Click()
 {
+    const QString before = m_state.jdir;
     chooseTool(kJavacFilter, m_state.jdir, m_state.jset);
     askAboutJdk();
+    // A spare made for the JDK chosen before would only be found unfit.
+    if (m_state.jdir != before)
+        endSpareConsole();
 }
 
 void JavaBuild::viewer_Click()
 {
+    const QString before = m_state.vdir;
     chooseTool(kViewerFilter, m_state.vdir, m_state.vset);
     askAboutJdk(); // the probe runs through the viewer's jar
+    if (m_state.vdir != before)
+        endSpareConsole();
+}
+
+void JavaBuild::endSpareConsole()
+{
+    m_spareTimer->stop();
+    if (m_spare)
+        m_spare->end(m_starter);
 }
 
 void JavaBuild::chooseTool(const QString &filter, QString &dir, quint8 &set)
@@ -206,6 +226,8 @@ void JavaBuild::dandan()
 
 bool JavaBuild::writeText(const QString &path, const QStringList &lines)
 {
+    if (path == m_script)
+        m_scriptLines = lines;
     QByteArray bytes;
     QString reason;
     if (!textFileBytes(lines, &bytes))
@@ -300,6 +322,7 @@ void JavaBuild::compile()
     m_compiled = kind;
     m_compiledJava = java;
     m_compiledOnly = run.compileOnly;
+    m_compiledScript = m_scriptLines.join(QLatin1Char('\n'));
     startScript(rootedFolder(split.sdir, m_style), run);
 }
 
@@ -456,8 +479,14 @@ void JavaBuild::launch(const Start &start)
                            QStringLiteral("1"));
     QString error;
     qint64 processId = 0;
-    if (!m_starter.start(start.command.program, start.command.arguments, start.folder, environment,
-                         &error, &processId)) {
+    m_spareTimer->stop();
+    // The spare is handed the start when it fits; otherwise it is ended, and the
+    // console starts cold, as it always did.
+    const bool spare =
+        m_spare && m_spare->take(m_starter, start.command.program, start.command.arguments,
+                                 start.folder, environment, &processId);
+    if (!spare && !m_starter.start(start.command.program, start.command.arguments, start.folder,
+                                   environment, &error, &processId)) {
         tell(QStringLiteral("プログラムを起動できませんでした。\n%1\n%2")
                  .arg(QDir::toNativeSeparators(start.command.program), error),
              kProgramTitle);
@@ -465,6 +494,19 @@ void JavaBuild::launch(const Start &start)
     }
     if (m_startedHook)
         m_startedHook(processId);
+    m_lastStart = LastStart{start.command.program, start.folder, environment};
+    if (m_spare)
+        m_spareTimer->start();
+}
+
+void JavaBuild::makeSpareConsole()
+{
+    m_spareTimer->stop();
+    // Only our console takes a start over the link.
+    if (!m_spare || !m_lastStart || m_lastStart->program != m_console || m_console.isEmpty())
+        return;
+    m_spare->make(m_starter, m_lastStart->program, m_lastStart->folder, m_lastStart->environment,
+                  m_compiledScript);
 }
 
 } // namespace ruko

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QTimer>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -24,6 +25,7 @@ class Form4;
 class MsgBox;
 class ProgramStarter;
 struct JdkTools;
+class SpareConsole;
 
 // Tool locations, the applet size and Compile / Run over the editor state.
 class JavaBuild
@@ -84,6 +86,16 @@ public:
     QString consoleProgram() const { return m_console; }
     void setConsoleProgram(const QString &path) { m_console = path; }
 
+    // A console kept ahead: a start is handed to it when it fits, and after every
+    // start a new one is made (after kSpareDelayMillis, so that it does not slow the
+    // run that has just started). Null: every console starts cold.
+    void setSpareConsole(SpareConsole *spare) { m_spare = spare; }
+    static constexpr int kSpareDelayMillis = 1000;
+    // Makes the spare now, as the timer would.
+    void makeSpareConsole();
+    // Ends the spare: a change of tools makes it unfit.
+    void endSpareConsole();
+
 private:
     void chooseTool(const QString &filter, QString &dir, quint8 &set);
     bool writeText(const QString &path, const QStringList &lines);
@@ -126,6 +138,19 @@ private:
     std::function<void(qint64)> m_startedHook;
     std::function<TextEncoding()> m_documentEncoding;
     std::function<void()> m_settingsHook;
+    SpareConsole *m_spare = nullptr;
+    std::unique_ptr<QTimer> m_spareTimer;
+    // The last start, for the next spare: what started, where, with what variables,
+    // and the script of the last compile (what the next Compile writes again).
+    struct LastStart
+    {
+        QString program;
+        QString folder;
+        QProcessEnvironment environment;
+    };
+    std::optional<LastStart> m_lastStart;
+    QString m_compiledScript;
+    QStringList m_scriptLines; // written last into the script
     std::unique_ptr<AppletApiCheck> m_apiCheck;
     std::optional<Start> m_waiting;
     ProgramKind m_compiled; // what the last compile wrote the script for

@@ -57,6 +57,57 @@ bool absolute(const QString &path)
     return !path.isEmpty() && QDir::isAbsolutePath(path) && !path.contains(QChar(0));
 }
 
+// Names and values of environment variables, as the system takes them.
+std::optional<QMap<QString, QString>> variablesOf(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return std::nullopt;
+    QMap<QString, QString> result;
+    const QJsonObject variables = value.toObject();
+    for (auto it = variables.begin(); it != variables.end(); ++it) {
+        if (!it.value().isString() || it.key().isEmpty() || it.key().contains(u'=') ||
+            it.key().contains(QChar(0)) || it.value().toString().contains(QChar(0)))
+            return std::nullopt;
+        result.insert(it.key(), it.value().toString());
+    }
+    return result;
+}
+
+std::optional<QStringList> argumentsOf(const QJsonValue &value)
+{
+    if (!value.isArray())
+        return std::nullopt;
+    QStringList result;
+    for (const QJsonValue argument : value.toArray()) {
+        if (!argument.isString() || argument.toString().contains(QChar(0)))
+            return std::nullopt;
+        result.append(argument.toString());
+    }
+    return result;
+}
+
+QJsonObject objectOfVariables(const QMap<QString, QString> &variables)
+{
+    QJsonObject object;
+    for (auto it = variables.begin(); it != variables.end(); ++it)
+        object.insert(it.key(), it.value());
+    return object;
+}
+
+std::optional<Start> startOf(const QJsonObject &object)
+{
+    const std::optional<qint64> id = idOf(object.value(QStringLiteral("start")));
+    const QJsonValue folder = object.value(QStringLiteral("folder"));
+    const auto arguments = argumentsOf(object.value(QStringLiteral("arguments")));
+    const auto environment = variablesOf(object.value(QStringLiteral("environment")));
+    if (object.size() != 4 || !id || !folder.isString() || !arguments || !environment)
+        return std::nullopt;
+    Start start{*id, *arguments, folder.toString(), *environment};
+    if (!absolute(start.folder))
+        return std::nullopt;
+    return start;
+}
+
 std::optional<Compile> compileOf(const QJsonObject &object)
 {
     const std::optional<qint64> id = idOf(object.value(QStringLiteral("compile")));
@@ -67,21 +118,13 @@ std::optional<Compile> compileOf(const QJsonObject &object)
     if (object.size() != 5 || !id || !javac.isString() || !folder.isString() ||
         !arguments.isArray() || !environment.isObject())
         return std::nullopt;
-    Compile compile{*id, javac.toString(), folder.toString(), {}, {}};
+    const auto argumentList = argumentsOf(arguments);
+    const auto variables = variablesOf(environment);
+    if (!argumentList || !variables)
+        return std::nullopt;
+    Compile compile{*id, javac.toString(), folder.toString(), *argumentList, *variables};
     if (!absolute(compile.javac) || !absolute(compile.folder))
         return std::nullopt;
-    for (const QJsonValue argument : arguments.toArray()) {
-        if (!argument.isString() || argument.toString().contains(QChar(0)))
-            return std::nullopt;
-        compile.arguments.append(argument.toString());
-    }
-    const QJsonObject variables = environment.toObject();
-    for (auto it = variables.begin(); it != variables.end(); ++it) {
-        if (!it.value().isString() || it.key().isEmpty() || it.key().contains(u'=') ||
-            it.key().contains(QChar(0)) || it.value().toString().contains(QChar(0)))
-            return std::nullopt;
-        compile.environment.insert(it.key(), it.value().toString());
-    }
     return compile;
 }
 
@@ -128,11 +171,22 @@ QByteArray closeLine()
     return lineOf({{QStringLiteral("close"), true}});
 }
 
+QByteArray spareLine(qint64 spareId)
+{
+    return lineOf({{QStringLiteral("spare"), double(spareId)}});
+}
+
+QByteArray startLine(const Start &start)
+{
+    return lineOf({{QStringLiteral("start"), double(start.consoleId)},
+                   {QStringLiteral("arguments"), QJsonArray::fromStringList(start.arguments)},
+                   {QStringLiteral("folder"), start.folder},
+                   {QStringLiteral("environment"), objectOfVariables(start.environment)}});
+}
+
 QByteArray compileLine(const Compile &compile)
 {
-    QJsonObject environment;
-    for (auto it = compile.environment.begin(); it != compile.environment.end(); ++it)
-        environment.insert(it.key(), it.value());
+    const QJsonObject environment = objectOfVariables(compile.environment);
     return lineOf({{QStringLiteral("compile"), double(compile.id)},
                    {QStringLiteral("javac"), compile.javac},
                    {QStringLiteral("folder"), compile.folder},
@@ -158,6 +212,12 @@ std::optional<ConsoleMessage> readConsoleMessage(QByteArrayView line)
         if (auto compile = compileOf(*object))
             return *compile;
         return std::nullopt;
+    }
+    if (object->size() == 1 && object->contains(QStringLiteral("spare"))) {
+        const std::optional<qint64> id = idOf(object->value(QStringLiteral("spare")));
+        if (!id || *id == 0)
+            return std::nullopt;
+        return Spare{*id};
     }
     if (object->size() == 1 && object->contains(QStringLiteral("hello"))) {
         const QJsonValue id = object->value(QStringLiteral("hello"));
@@ -187,6 +247,11 @@ std::optional<EditorMessage> readEditorMessage(QByteArrayView line)
     if (object->contains(QStringLiteral("compiled"))) {
         if (auto compiled = compiledOf(*object))
             return *compiled;
+        return std::nullopt;
+    }
+    if (object->contains(QStringLiteral("start"))) {
+        if (auto start = startOf(*object))
+            return *start;
         return std::nullopt;
     }
     if (object->size() != 1)

@@ -52,7 +52,14 @@ struct Compile
     QMap<QString, QString> environment;
     friend bool operator==(const Compile &, const Compile &) = default;
 };
-using ConsoleMessage = std::variant<Hello, GoTo, Compile>;
+// A spare console, started ahead and hidden, greets with its spare id and waits for
+// a Start. Once it has taken one it greets again, as that console, with a Hello.
+struct Spare
+{
+    qint64 spareId = 0;
+    friend bool operator==(const Spare &, const Spare &) = default;
+};
+using ConsoleMessage = std::variant<Hello, GoTo, Compile, Spare>;
 
 // Editor to console.
 struct Shown
@@ -72,7 +79,18 @@ struct Compiled
     QByteArray output;
     friend bool operator==(const Compiled &, const Compiled &) = default;
 };
-using EditorMessage = std::variant<Shown, Close, Compiled>;
+// Hands a spare console the start that a new console would get: it becomes the
+// console `consoleId`, run with these arguments in that folder, with the variables
+// that the editor sets on top of its own environment.
+struct Start
+{
+    qint64 consoleId = 0;
+    QStringList arguments;
+    QString folder; // absolute
+    QMap<QString, QString> environment;
+    friend bool operator==(const Start &, const Start &) = default;
+};
+using EditorMessage = std::variant<Shown, Close, Compiled, Start>;
 
 QByteArray helloLine(qint64 consoleId);
 QByteArray goToLine(const QString &file, int line, int column);
@@ -80,6 +98,8 @@ QByteArray shownLine(bool shown);
 QByteArray closeLine();
 QByteArray compileLine(const Compile &compile);
 QByteArray compiledLine(const Compiled &compiled);
+QByteArray spareLine(qint64 spareId);
+QByteArray startLine(const Start &start);
 
 // One line without its LF; nullopt for anything that is not a well-formed
 // message: malformed JSON, a relative path, a place that is not a number, an

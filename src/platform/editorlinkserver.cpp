@@ -1,6 +1,7 @@
 #include "editorlinkserver.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -89,7 +90,13 @@ void EditorLinkServer::handle(QLocalSocket *socket, Console &console,
 {
     if (const auto *hello = std::get_if<editorlink::Hello>(&message)) {
         console.id = hello->consoleId;
+        console.spare = 0;
         closeIfOld(socket, console);
+        return;
+    }
+    if (const auto *spare = std::get_if<editorlink::Spare>(&message)) {
+        if (console.id < 0)
+            console.spare = spare->spareId;
         return;
     }
     if (const auto *compile = std::get_if<editorlink::Compile>(&message)) {
@@ -109,6 +116,44 @@ void EditorLinkServer::handle(QLocalSocket *socket, Console &console,
     const bool shown = onGoTo && onGoTo(goTo);
     if (m_consoles.contains(socket))
         socket->write(editorlink::shownLine(shown));
+}
+
+QLocalSocket *EditorLinkServer::spareSocket(qint64 spareId) const
+{
+    if (spareId <= 0)
+        return nullptr;
+    for (auto it = m_consoles.begin(); it != m_consoles.end(); ++it) {
+        if (it->spare == spareId && it.key()->state() == QLocalSocket::ConnectedState)
+            return it.key();
+    }
+    return nullptr;
+}
+
+bool EditorLinkServer::spareWaiting(qint64 spareId) const
+{
+    return spareSocket(spareId) != nullptr;
+}
+
+bool EditorLinkServer::handOff(qint64 spareId, const editorlink::Start &start, int timeoutMillis)
+{
+    const QPointer<QLocalSocket> socket = spareSocket(spareId);
+    if (!socket)
+        return false;
+    socket->write(editorlink::startLine(start));
+    socket->flush();
+    // The spare answers at once unless it is gone or stuck: then the cold start
+    // goes ahead, and a start must not happen twice.
+    const QDeadlineTimer deadline(timeoutMillis);
+    while (socket && m_consoles.contains(socket.data()) &&
+           m_consoles.value(socket.data()).spare == spareId && !deadline.hasExpired()) {
+        if (socket->bytesToWrite() > 0)
+            socket->waitForBytesWritten(int(qMax<qint64>(1, deadline.remainingTime())));
+        else if (!socket->waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))) &&
+                 socket && socket->state() != QLocalSocket::ConnectedState)
+            break;
+    }
+    return socket && m_consoles.contains(socket.data()) &&
+           m_consoles.value(socket.data()).id == start.consoleId;
 }
 
 void EditorLinkServer::closeConsolesBefore(qint64 id)

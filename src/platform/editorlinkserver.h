@@ -38,6 +38,13 @@ public:
     using CompileAnswer = std::function<void(const editorlink::Compiled &)>;
     std::function<void(const editorlink::Compile &, CompileAnswer answer)> onCompile;
 
+    // Whether the spare console with this id has connected and waits for a start.
+    bool spareWaiting(qint64 spareId) const;
+    // Hands the spare its start and waits up to `timeoutMillis` for it to greet as
+    // the console it has become. False when it is not there, or did not answer in
+    // time: the caller then ends it. Spares are never closed as older consoles.
+    bool handOff(qint64 spareId, const editorlink::Start &start, int timeoutMillis);
+
     // Closes every console whose id is below `id`, now or when it greets later.
     void closeConsolesBefore(qint64 id);
     // Closes every console, greeted or not, and hands the message on at once.
@@ -48,8 +55,10 @@ private:
     struct Console
     {
         editorlink::LineSplitter splitter;
-        qint64 id = -1; // unknown until it greets
+        qint64 id = -1;   // unknown until it greets
+        qint64 spare = 0; // a spare that waits for its start, by its spare id
     };
+    QLocalSocket *spareSocket(qint64 spareId) const;
     void accept();
     void read(QLocalSocket *socket);
     void handle(QLocalSocket *socket, Console &console, const editorlink::ConsoleMessage &message);

@@ -166,6 +166,25 @@ bool QtProgramStarter::start(const QString &program, const QStringList &argument
     return true;
 }
 
+bool QtProgramStarter::startSpare(const QString &program, const QStringList &arguments,
+                                  const QString &workingFolder,
+                                  const QProcessEnvironment &environment, QString *error,
+                                  qint64 *processId)
+{
+#ifdef Q_OS_WIN
+    // The command interpreter runs the script there: nothing to start ahead.
+    Q_UNUSED(program);
+    Q_UNUSED(arguments);
+    Q_UNUSED(workingFolder);
+    Q_UNUSED(environment);
+    Q_UNUSED(error);
+    Q_UNUSED(processId);
+    return false;
+#else
+    return processId && start(program, arguments, workingFolder, environment, error, processId);
+#endif
+}
+
 void QtProgramStarter::end(const QList<qint64> &processIds)
 {
 #ifdef Q_OS_WIN

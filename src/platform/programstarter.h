@@ -31,6 +31,21 @@ public:
     // they started in turn, also one that ignores its end or whose starter is
     // stopped. Ids it does not know are passed over.
     virtual void end(const QList<qint64> &processIds) = 0;
+    // Starts a program kept ahead for later work, as `start` with a process id does,
+    // ended by `end` likewise. False where the starter keeps no such programs (the
+    // default): the work is then started cold, as it always was.
+    virtual bool startSpare(const QString &program, const QStringList &arguments,
+                            const QString &workingFolder, const QProcessEnvironment &environment,
+                            QString *error, qint64 *processId)
+    {
+        Q_UNUSED(program);
+        Q_UNUSED(arguments);
+        Q_UNUSED(workingFolder);
+        Q_UNUSED(environment);
+        Q_UNUSED(error);
+        Q_UNUSED(processId);
+        return false;
+    }
 };
 
 class QtProgramStarter : public ProgramStarter
@@ -42,6 +57,9 @@ public:
                const QProcessEnvironment &environment, QString *error,
                qint64 *processId = nullptr) override;
     void end(const QList<qint64> &processIds) override;
+    bool startSpare(const QString &program, const QStringList &arguments,
+                    const QString &workingFolder, const QProcessEnvironment &environment,
+                    QString *error, qint64 *processId) override;
 
 private:
     // The programs to be ended later: each leads a session of its own and ends

@@ -29,6 +29,10 @@ public:
     QString log;
     // Set on top of what the editor gives.
     QProcessEnvironment extra;
+    // Whether programs are kept ahead (spares), as the real starter keeps them; their
+    // ids are their process ids, and ending them ends them.
+    bool spares = false;
+    QList<qint64> spareIds;
 
     ~ChildStarter() override
     {
@@ -47,29 +51,65 @@ public:
                                      processId))
             return false;
         auto child = std::make_unique<QProcess>();
-        child->setProgram(program);
-        child->setArguments(arguments);
-        child->setWorkingDirectory(workingFolder);
+        if (!startChild(*child, program, arguments, workingFolder, environment, error))
+            return false;
+        m_children.push_back(std::move(child));
+        return true;
+    }
+
+    bool startChild(QProcess &child, const QString &program, const QStringList &arguments,
+                    const QString &workingFolder, const QProcessEnvironment &environment,
+                    QString *error)
+    {
+        child.setProgram(program);
+        child.setArguments(arguments);
+        child.setWorkingDirectory(workingFolder);
         QProcessEnvironment merged = QProcessEnvironment::systemEnvironment();
         merged.insert(environment);
         merged.insert(extra);
-        child->setProcessEnvironment(merged);
-        child->setStandardInputFile(QProcess::nullDevice());
+        child.setProcessEnvironment(merged);
+        child.setStandardInputFile(QProcess::nullDevice());
         if (log.isEmpty()) {
-            child->setStandardOutputFile(QProcess::nullDevice());
-            child->setStandardErrorFile(QProcess::nullDevice());
+            child.setStandardOutputFile(QProcess::nullDevice());
+            child.setStandardErrorFile(QProcess::nullDevice());
         } else {
-            child->setStandardOutputFile(log, QIODevice::Append);
-            child->setStandardErrorFile(log, QIODevice::Append);
+            child.setStandardOutputFile(log, QIODevice::Append);
+            child.setStandardErrorFile(log, QIODevice::Append);
         }
-        child->setChildProcessModifier([] { ::setpgid(0, 0); });
-        child->start();
-        if (!child->waitForStarted()) {
-            *error = child->errorString();
+        child.setChildProcessModifier([] { ::setpgid(0, 0); });
+        child.start();
+        if (!child.waitForStarted()) {
+            *error = child.errorString();
             return false;
         }
+        return true;
+    }
+
+    bool startSpare(const QString &program, const QStringList &arguments,
+                    const QString &workingFolder, const QProcessEnvironment &environment,
+                    QString *error, qint64 *processId) override
+    {
+        if (!spares)
+            return false;
+        auto child = std::make_unique<QProcess>();
+        if (!startChild(*child, program, arguments, workingFolder, environment, error))
+            return false;
+        *processId = child->processId();
+        spareIds.append(*processId);
         m_children.push_back(std::move(child));
         return true;
+    }
+
+    void end(const QList<qint64> &processIds) override
+    {
+        RecordingStarter::end(processIds);
+        for (auto &child : m_children) {
+            const qint64 pid = child->processId();
+            if (pid > 0 && spareIds.contains(pid) && processIds.contains(pid)) {
+                ::kill(-pid_t(pid), SIGKILL);
+                child->waitForFinished(5000);
+            }
+        }
     }
 
     bool running(int index) const { return m_children.at(index)->state() != QProcess::NotRunning; }

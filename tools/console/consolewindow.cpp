@@ -3,8 +3,12 @@
 #include "consolelog.h"
 #include "diagnosticlinks.h"
 #include "editorlinkclient.h"
+#include "spareviewer.h"
+
+#include "core/consolevariables.h"
 
 #include <QAccessibleWidget>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
 #include <QFile>
@@ -148,6 +152,7 @@ void ConsoleWindow::runScript(QList<ScriptStep> steps, const QString &workingFol
     delete runner_;
     runner_ = new ScriptRunner(std::move(steps), workingFolder, environment, this);
     runner_->setEditorLink(editorLink_);
+    runner_->setSpareViewer(spareViewer_);
     connect(runner_, &ScriptRunner::message, this, &ConsoleWindow::append);
     connect(runner_, &ScriptRunner::finished, this, &ConsoleWindow::finish);
     connect(runner_, &ScriptRunner::compilerFinished, links_, &DiagnosticLinks::linkCollected);
@@ -158,6 +163,62 @@ void ConsoleWindow::runScript(QList<ScriptStep> steps, const QString &workingFol
 
 void ConsoleWindow::runScriptFile(const QString &path)
 {
+    runScriptFile(path, QProcessEnvironment::systemEnvironment());
+}
+
+bool ConsoleWindow::waitAsSpare(const QProcessEnvironment &environment)
+{
+    namespace variables = ruko::consolevariables;
+    const QString server =
+        environment.value(QString::fromLatin1(ruko::editorlink::kServerVariable));
+    bool isNumber = false;
+    const qint64 spareId =
+        environment.value(QString::fromLatin1(variables::kSpare)).toLongLong(&isNumber);
+    if (server.isEmpty() || !isNumber || spareId <= 0)
+        return false;
+    spare_ = true;
+    spareViewer_ = new SpareViewer(this);
+    connect(editorLink_, &EditorLinkClient::startRequested, this, &ConsoleWindow::takeStart);
+    // A spare of an editor that has gone, or that closes its consoles, has nothing
+    // to wait for. (Queued: the link may be lost before the event loop runs.)
+    const auto quitIfSpare = [this] {
+        if (spare_)
+            QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+    };
+    connect(editorLink_, &EditorLinkClient::lost, this, quitIfSpare);
+    connect(editorLink_, &EditorLinkClient::closeRequested, this, quitIfSpare);
+    editorLink_->connectAsSpare(server, spareId);
+    spareViewer_->start(environment.value(QString::fromLatin1(variables::kSpareScript)),
+                        QDir::currentPath(), environment);
+    return true;
+}
+
+void ConsoleWindow::takeStart(const ruko::editorlink::Start &start)
+{
+    namespace variables = ruko::consolevariables;
+    // Anything else is left unanswered: the editor then ends this spare and starts
+    // a console cold.
+    if (!spare_ || start.arguments.size() != 1 || !QDir::setCurrent(start.folder))
+        return;
+    spare_ = false;
+    editorLink_->becomeConsole(start.consoleId);
+    // As a console started now would have it: the editor's environment, and what the
+    // editor sets on top of it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {variables::kSpare, variables::kSpareScript})
+        environment.remove(QString::fromLatin1(name));
+    for (const char *name : variables::kPerRunVariables)
+        environment.remove(QString::fromLatin1(name));
+    for (auto it = start.environment.begin(); it != start.environment.end(); ++it)
+        environment.insert(it.key(), it.value());
+    show();
+    raise();
+    activateWindow();
+    runScriptFile(start.arguments.first(), environment);
+}
+
+void ConsoleWindow::runScriptFile(const QString &path, const QProcessEnvironment &environment)
+{
     QList<ScriptStep> steps;
     QString error;
     if (!loadScript(path, &steps, &error)) {
@@ -165,7 +226,7 @@ void ConsoleWindow::runScriptFile(const QString &path)
         finish();
         return;
     }
-    runScript(std::move(steps), QDir::currentPath(), QProcessEnvironment::systemEnvironment());
+    runScript(std::move(steps), QDir::currentPath(), environment);
 }
 
 void ConsoleWindow::showFailure(const QString &text)

@@ -3,6 +3,8 @@
 #include "diagnostics.h"
 #include "scriptrunner.h"
 
+#include "core/editorlink.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -15,6 +17,7 @@ namespace rukoconsole {
 class ConsoleLog;
 class DiagnosticLinks;
 class EditorLinkClient;
+class SpareViewer;
 
 // Reads a script file in the system code page and turns it into steps.
 // False, with the reason, when the file cannot be read.
@@ -32,6 +35,13 @@ public:
     void runScript(QList<ScriptStep> steps, const QString &workingFolder,
                    const QProcessEnvironment &environment);
     void runScriptFile(const QString &path);
+    void runScriptFile(const QString &path, const QProcessEnvironment &environment);
+    // Waits hidden, as a spare console, for the editor that the environment names
+    // to hand it its start; starts the spare viewer meanwhile. Shows itself and runs
+    // the script once started; quits when the editor goes first. False when the
+    // environment names no editor or no spare id.
+    bool waitAsSpare(const QProcessEnvironment &environment);
+    SpareViewer *spareViewer() const { return spareViewer_; }
     // Shows a failure of the console itself, in the same red as a script's.
     void showFailure(const QString &text);
 
@@ -67,6 +77,7 @@ private:
     bool scrollLog(const QKeyEvent *key);
     void showInEditor(const Diagnostic &diagnostic);
     void showAnswer(bool shown, const QString &file);
+    void takeStart(const ruko::editorlink::Start &start);
 
     QPlainTextEdit *log_;
     QPushButton *closeButton_;
@@ -78,6 +89,8 @@ private:
     EditorLinkClient *editorLink_;
     QShortcut *sendShortcut_;
     ScriptRunner *runner_ = nullptr;
+    SpareViewer *spareViewer_ = nullptr;
+    bool spare_ = false; // waiting for its start
 };
 
 } // namespace rukoconsole

@@ -11,7 +11,8 @@ EditorLinkClient::EditorLinkClient(QObject *parent)
     : QObject(parent), socket_(new QLocalSocket(this))
 {
     connect(socket_, &QLocalSocket::connected, this, [this] {
-        socket_->write(editorlink::helloLine(consoleId_));
+        socket_->write(spareId_ ? editorlink::spareLine(spareId_)
+                                : editorlink::helloLine(consoleId_));
         for (const QByteArray &line : std::as_const(unsent_))
             socket_->write(line);
         unsent_.clear();
@@ -20,10 +21,13 @@ EditorLinkClient::EditorLinkClient(QObject *parent)
     connect(socket_, &QLocalSocket::disconnected, this, [this] {
         asked_.clear();
         dropCompiles();
+        emit lost();
     });
     connect(socket_, &QLocalSocket::errorOccurred, this, [this] {
-        if (socket_->state() != QLocalSocket::ConnectedState)
+        if (socket_->state() != QLocalSocket::ConnectedState) {
             dropCompiles();
+            emit lost();
+        }
     });
 }
 
@@ -39,9 +43,23 @@ void EditorLinkClient::connectFromEnvironment(const QProcessEnvironment &environ
     connectTo(server, id);
 }
 
-void EditorLinkClient::connectTo(const QString &serverName, qint64 consoleId)
+void EditorLinkClient::connectAsSpare(const QString &serverName, qint64 spareId)
+{
+    connectTo(serverName, 0, spareId);
+}
+
+void EditorLinkClient::becomeConsole(qint64 consoleId)
+{
+    spareId_ = 0;
+    consoleId_ = consoleId;
+    socket_->write(editorlink::helloLine(consoleId));
+    socket_->flush();
+}
+
+void EditorLinkClient::connectTo(const QString &serverName, qint64 consoleId, qint64 spareId)
 {
     consoleId_ = consoleId;
+    spareId_ = spareId;
     socket_->abort();
     splitter_ = editorlink::LineSplitter(editorlink::kMaxAnswerBytes);
     asked_.clear();
@@ -107,6 +125,9 @@ void EditorLinkClient::readMessages()
         } else if (const auto *answer = std::get_if<editorlink::Compiled>(&*message)) {
             if (compiling_.removeOne(answer->id))
                 emit compiled(*answer);
+        } else if (const auto *start = std::get_if<editorlink::Start>(&*message)) {
+            if (spareId_)
+                emit startRequested(*start);
         } else if (std::holds_alternative<editorlink::Close>(*message)) {
             emit closeRequested();
             return;

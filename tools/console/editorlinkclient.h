@@ -21,7 +21,11 @@ public:
 
     // Connects to the editor that the environment names, if it names one.
     void connectFromEnvironment(const QProcessEnvironment &environment);
-    void connectTo(const QString &serverName, qint64 consoleId);
+    void connectTo(const QString &serverName, qint64 consoleId, qint64 spareId = 0);
+    // Connects as a spare console, which waits for its start.
+    void connectAsSpare(const QString &serverName, qint64 spareId);
+    // The spare has taken its start: from now on it is the console `consoleId`.
+    void becomeConsole(qint64 consoleId);
     bool isConnected() const;
 
     // Asks the editor to show the place; false when no editor is connected.
@@ -38,12 +42,17 @@ signals:
     void answered(bool shown, const QString &file);
     void closeRequested();
     void compiled(const ruko::editorlink::Compiled &answer);
+    // For a spare: the start it is handed.
+    void startRequested(const ruko::editorlink::Start &start);
+    // The link is gone (or could not be made).
+    void lost();
 
 private:
     void readMessages();
 
     QLocalSocket *socket_;
     qint64 consoleId_ = 0;
+    qint64 spareId_ = 0; // a spare until it has become a console
     ruko::editorlink::LineSplitter splitter_{ruko::editorlink::kMaxAnswerBytes};
     QStringList asked_; // files of the goTos not answered yet, oldest first
     qint64 lastCompile_ = 0;

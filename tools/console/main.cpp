@@ -14,14 +14,24 @@ int main(int argc, char *argv[])
         return 2;
     }
     rukoconsole::ConsoleWindow window;
-    window.editorLink()->connectFromEnvironment(QProcessEnvironment::systemEnvironment());
+    const QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Started ahead by the editor: hidden until the editor hands it its start.
+    const bool spare = args.at(1) == QStringLiteral("--spare");
+    if (spare && !window.waitAsSpare(environment)) {
+        std::fputs("rukojava-console: --spare needs the editor's link and a spare id\n", stderr);
+        return 2;
+    }
+    if (!spare)
+        window.editorLink()->connectFromEnvironment(environment);
     // Ended by a signal (the editor ending a console it started, a logout), the
     // console closes as from its close box, so that the program it runs ends too.
     ruko::watchSessionEnd([&window] {
         window.close();
         QCoreApplication::quit();
     });
-    window.show();
-    window.runScriptFile(args.at(1));
+    if (!spare) {
+        window.show();
+        window.runScriptFile(args.at(1));
+    }
     return app.exec();
 }

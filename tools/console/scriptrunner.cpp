@@ -5,6 +5,7 @@
 #include "core/consolevariables.h"
 #include "diagnostics.h"
 #include "editorlinkclient.h"
+#include "spareviewer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,6 +19,37 @@
 namespace rukoconsole {
 
 namespace variables = ruko::consolevariables;
+
+QProcessEnvironment programsEnvironment(QProcessEnvironment environment)
+{
+    // Words for the console alone, not for the programs it starts.
+    for (const char *name : {variables::kProgramLine, variables::kCompileOnly,
+                             variables::kNeedsNewerJdk, variables::kSpare, variables::kSpareScript})
+        environment.remove(QString::fromLatin1(name));
+    return withCurrentFolderFirst(withUsableLocale(std::move(environment), installedCodeset));
+}
+
+void prepareProgramProcess(QProcess &process)
+{
+    // Its own process group, so that stopping reaches what it starts; and SIGINT as
+    // a terminal's program gets it, even when this console was started with it
+    // ignored (as a shell's background job is): the JVM then never hears it.
+    // It ends with this console, however the console ends (killed, or stopped and
+    // then killed), so no program outlives its window.
+    const pid_t console = ::getpid();
+    process.setChildProcessModifier([console] {
+        ::setpgid(0, 0);
+        ::signal(SIGINT, SIG_DFL);
+#ifdef Q_OS_LINUX
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The console may have ended before the line above.
+        if (::getppid() != console)
+            ::_exit(127);
+#else
+        Q_UNUSED(console);
+#endif
+    });
+}
 
 ScriptRunner::ScriptRunner(QList<ScriptStep> steps, QString workingFolder,
                            QProcessEnvironment environment, QObject *parent)
@@ -33,12 +65,7 @@ ScriptRunner::ScriptRunner(QList<ScriptStep> steps, QString workingFolder,
         programStep_ = line - 1;
     compileOnly_ = environment.value(compileOnly).trimmed();
     needsNewerJdk_ = !environment.value(newerForms).trimmed().isEmpty();
-    // Words for the console alone, not for the programs it starts.
-    environment.remove(programLine);
-    environment.remove(compileOnly);
-    environment.remove(newerForms);
-    environment_ =
-        withCurrentFolderFirst(withUsableLocale(std::move(environment), installedCodeset));
+    environment_ = programsEnvironment(std::move(environment));
 
     stopTimer_->setSingleShot(true);
     stopTimer_->setInterval(kStopGraceMs);
@@ -76,6 +103,7 @@ void ScriptRunner::start()
 void ScriptRunner::stop()
 {
     next_ = steps_.size();
+    dropSpare();
     stopTimer_->stop();
     cancelWarm();
     if (process_) {
@@ -245,6 +273,8 @@ void ScriptRunner::runNext()
         updateInput();
     }
     if (running_ && next_ >= steps_.size()) {
+        // An applet line that never came: the spare has nothing to show.
+        dropSpare();
         running_ = false;
         updateInput();
         if (allWell_ && !compileOnly_.isEmpty())
@@ -343,8 +373,56 @@ void ScriptRunner::warmAnswered(const ruko::editorlink::Compiled &answer)
     programFinished(*answer.status, QProcess::NormalExit);
 }
 
+void ScriptRunner::setSpareViewer(SpareViewer *spare)
+{
+    spare_ = spare;
+}
+
+void ScriptRunner::dropSpare()
+{
+    if (spare_)
+        spare_->discard();
+    spare_ = nullptr;
+}
+
+bool ScriptRunner::startInSpare(const ProgramCall &call)
+{
+    if (!spare_ || compiling_)
+        return false;
+    // One line only: the applet line that it was started for, or none.
+    SpareViewer *spare = spare_;
+    spare_ = nullptr;
+    if (mainProgram_ || !spare->fits(call, workingFolder_, environment_)) {
+        spare->discard();
+        return false;
+    }
+    process_ = spare->take(call, environment_);
+    if (!process_)
+        return false;
+    started_ = false;
+    stopping_ = false;
+    forced_ = false;
+    decoder_ = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
+    errorDecoder_ = std::make_unique<QStringDecoder>(QStringDecoder::Utf8);
+    pendingInput_.clear();
+    watchProgram();
+    // What it printed while it waited is printed now, as a cold viewer prints it.
+    readOutput();
+    updateInput();
+    return true;
+}
+
+void ScriptRunner::watchProgram()
+{
+    connect(process_.get(), &QProcess::readyReadStandardOutput, this, &ScriptRunner::readOutput);
+    connect(process_.get(), &QProcess::finished, this, &ScriptRunner::programFinished);
+    connect(process_.get(), &QProcess::errorOccurred, this, &ScriptRunner::programFailed);
+}
+
 void ScriptRunner::startProgram(const ProgramCall &call)
 {
+    if (startInSpare(call))
+        return;
     started_ = false;
     stopping_ = false;
     forced_ = false;
@@ -356,24 +434,7 @@ void ScriptRunner::startProgram(const ProgramCall &call)
     process_->setArguments(call.arguments);
     process_->setWorkingDirectory(workingFolder_);
     process_->setProcessEnvironment(environment_);
-    // Its own process group, so that stopping reaches what it starts; and SIGINT as
-    // a terminal's program gets it, even when this console was started with it
-    // ignored (as a shell's background job is): the JVM then never hears it.
-    // It ends with this console, however the console ends (killed, or stopped and
-    // then killed), so no program outlives its window.
-    const pid_t console = ::getpid();
-    process_->setChildProcessModifier([console] {
-        ::setpgid(0, 0);
-        ::signal(SIGINT, SIG_DFL);
-#ifdef Q_OS_LINUX
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        // The console may have ended before the line above.
-        if (::getppid() != console)
-            ::_exit(127);
-#else
-        Q_UNUSED(console);
-#endif
-    });
+    prepareProgramProcess(*process_);
     if (mainProgram_) {
         // Its errors in their own colour, its input from the input line.
         process_->setProcessChannelMode(QProcess::SeparateChannels);
@@ -384,9 +445,7 @@ void ScriptRunner::startProgram(const ProgramCall &call)
         process_->setStandardInputFile(QProcess::nullDevice());
         pendingInput_.clear();
     }
-    connect(process_.get(), &QProcess::readyReadStandardOutput, this, &ScriptRunner::readOutput);
-    connect(process_.get(), &QProcess::finished, this, &ScriptRunner::programFinished);
-    connect(process_.get(), &QProcess::errorOccurred, this, &ScriptRunner::programFailed);
+    watchProgram();
     process_->start();
     if (process_->processId() > 0)
         ::setpgid(pid_t(process_->processId()), pid_t(process_->processId()));

@@ -18,6 +18,16 @@ struct Compiled;
 namespace rukoconsole {
 
 class EditorLinkClient;
+class SpareViewer;
+
+// The environment of the programs that a console started with `environment` runs:
+// without the words meant for the console alone, with a usable UTF-8 locale where
+// it names none, and the current folder in front of a CLASSPATH.
+QProcessEnvironment programsEnvironment(QProcessEnvironment environment);
+
+// Puts a program about to start in a process group of its own, with SIGINT as a
+// terminal's program gets it, ending with this console however the console ends.
+void prepareProgramProcess(QProcess &process);
 
 // Carries out a script's steps one after the other, each program started from an
 // argument list (no shell) and waited for without blocking the event loop.
@@ -49,6 +59,10 @@ public:
     // it cannot compile, or does not answer within kWarmAnswerMs, javac compiles.
     void setEditorLink(EditorLinkClient *link);
     static constexpr int kWarmAnswerMs = 30000;
+
+    // The viewer started ahead: the first line after javac that fits it is handed to
+    // it; any other line ends it, and so does the script's end.
+    void setSpareViewer(SpareViewer *spare);
 
     void start();
     bool isRunning() const { return running_; }
@@ -83,6 +97,9 @@ private:
     void runNext();
     void runProgram(const ScriptStep &step);
     void startProgram(const ProgramCall &call);
+    bool startInSpare(const ProgramCall &call);
+    void watchProgram();
+    void dropSpare();
     bool askWarm(const ProgramCall &call);
     void warmAnswered(const ruko::editorlink::Compiled &answer);
     void cancelWarm();
@@ -128,6 +145,7 @@ private:
     qint64 warmId_ = 0;    // the editor's compile of javac's line under way, if any
     ProgramCall warmCall_; // the javac line it stands for
     QTimer *warmTimer_ = nullptr;
+    QPointer<SpareViewer> spare_;
 };
 
 } // namespace rukoconsole

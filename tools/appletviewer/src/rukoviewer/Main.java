@@ -75,6 +75,7 @@ public final class Main
 
     public static void main(String[] args)
     {
+        boolean spare = args.length == 1 && args[0].equals("--spare");
         // Read once, when AWT starts: before any window. One given with -J wins.
         if (System.getProperty(UI_SCALE) == null) {
             String os = System.getProperty("os.name", "");
@@ -83,6 +84,9 @@ public final class Main
             if (scale != null) {
                 System.setProperty(UI_SCALE, scale);
             }
+        }
+        if (spare) {
+            args = Spare.waitForPage();
         }
         String encoding = null;
         List<String> pages = new ArrayList<>();

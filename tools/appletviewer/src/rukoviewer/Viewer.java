@@ -85,6 +85,37 @@ final class Viewer
 
     static void warn(String message) { System.err.println("appletviewer: " + message); }
 
+    // Variables handed over to a spare viewer, which read as the environment would have.
+    private static final Map<String, String> handed = new HashMap<>();
+    private static final java.util.Set<String> handedNames = new java.util.HashSet<>();
+
+    static synchronized void handed(String name, String value)
+    {
+        handedNames.add(name);
+        if (value == null) {
+            handed.remove(name);
+        } else {
+            handed.put(name, value);
+        }
+    }
+
+    /** A variable of the environment the viewer was started with, or handed over. */
+    static synchronized String env(String name)
+    {
+        return handedNames.contains(name) ? handed.get(name) : System.getenv(name);
+    }
+
+    private static boolean eventsStarted;
+
+    /** Our event queue, once. */
+    static synchronized void startEvents()
+    {
+        if (!eventsStarted) {
+            Toolkit.getDefaultToolkit().getSystemEventQueue().push(new FlushingEventQueue());
+            eventsStarted = true;
+        }
+    }
+
     static int run(List<String> pageNames, String encoding)
     {
         Charset charset;
@@ -107,7 +138,7 @@ final class Viewer
                 try (InputStream in = url.openStream()) {
                     byte[] bytes = in.readAllBytes();
                     html = new String(bytes,
-                                      pageCharset(bytes, charset, System.getenv(PAGE_ENCODING),
+                                      pageCharset(bytes, charset, env(PAGE_ENCODING),
                                                   systemCharset()));
                 }
             } catch (IOException | IllegalArgumentException | URISyntaxException e) {
@@ -144,7 +175,7 @@ final class Viewer
             return 1;
         }
         Thread.setDefaultUncaughtExceptionHandler(Viewer::uncaught);
-        Toolkit.getDefaultToolkit().getSystemEventQueue().push(new FlushingEventQueue());
+        startEvents();
         try {
             // Only the windows are made here: each applet loads and runs on a thread of its own.
             EventQueue.invokeAndWait(() -> {
@@ -388,8 +419,8 @@ final class Viewer
     /** The first window's place beside the editor that started this viewer, if one did. */
     static Point firstPlace(Dimension window, Rectangle screen, double scale)
     {
-        return besideEditor(window, parseRect(System.getenv(EDITOR_FRAME)),
-                            parseRect(System.getenv(EDITOR_TEXT)), screen, scale);
+        return besideEditor(window, parseRect(env(EDITOR_FRAME)), parseRect(env(EDITOR_TEXT)),
+                            screen, scale);
     }
 
     static URL toUrl(String name) throws IOException, URISyntaxException
