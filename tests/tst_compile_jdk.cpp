@@ -1,3 +1,4 @@
+#include "app/liveerrors.h"
 #include "fakes/compilesupport.h"
 
 using namespace ruko;
@@ -71,6 +72,7 @@ private slots:
     void startWaitsForTheAnswer_data();
     void startWaitsForTheAnswer();
     void newestWaitingStartWins();
+    void checksAgainOnceTheApiIsKnown();
     void realJdk17HasTheApi();
 };
 
@@ -546,6 +548,41 @@ void TstCompileJdk::newestWaitingStartWins()
     QVERIFY(e.form->close());
     fake.pending.takeFirst()(false);
     QCOMPARE(e.starter.calls.size(), 1);
+}
+
+void TstCompileJdk::checksAgainOnceTheApiIsKnown()
+{
+    QTemporaryDir dir;
+    const QString home = QFileInfo(dir.path()).canonicalFilePath() + "/jdk";
+    makeJdk(home, "JAVA_VERSION=\"17.0.15\"", true);
+    Editor e(dir.filePath("ruko"));
+    FakeProbe fake;
+    fake.answer = FakeProbe::kManual;
+    e.form->javaBuild().setAppletApiProbe(fake.probe());
+    QList<QStringList> checked;
+    e.form->liveErrors().setChecker([&checked](const CompileService::CheckRequest &request,
+                                               CompileService::CheckAnswer answer) {
+        checked.append(request.options);
+        answer(QList<CompileService::Finding>{});
+    });
+    e.st().jset = e.st().vset = 1;
+    e.st().jdir = home + "/bin";
+    const QString viewer = makeViewerJars(dir.filePath("viewer"));
+    e.st().vdir = viewer;
+    e.open(dir.filePath("A.java"));
+    e.form->javaBuild().askAboutJdk();
+    QCOMPARE(fake.asked.size(), 1);
+    // Before the answer the text is checked as a JDK with the Applet API compiles it;
+    // the answer that it has none checks it again with ours.
+    e.form->liveErrors().checkNow();
+    QVERIFY(!checked.isEmpty());
+    QVERIFY(!checked.last().join(u' ').contains("--patch-module"));
+    const qsizetype before = checked.size();
+    fake.pending.takeFirst()(false);
+    QCOMPARE(checked.size(), before + 1);
+    QVERIFY2(checked.last().join(u' ').contains("--patch-module java.desktop=" + viewer +
+                                                "/applet-api.jar"),
+             qPrintable(checked.last().join(u' ')));
 }
 
 void TstCompileJdk::realJdk17HasTheApi()

@@ -126,6 +126,11 @@ Form1::Form1(const Form1Options &options, QWidget *parent)
     m_liveErrors = wireLiveErrors(*m_text1, m_state, *m_document, *m_build,
                                   m_link->compileService(), m_statusBar);
     m_liveErrors->setEnabled(m_editing->viewSettings().liveErrors);
+    // A check made before the JDK's Applet API was known used the wrong options.
+    m_build->setAppletApiKnownHook([this] {
+        if (!m_liveErrors->pausePending())
+            m_liveErrors->checkNow();
+    });
     connect(m_editing.get(), &Editing::liveErrorsSwitched, m_liveErrors.get(),
             &LiveErrors::setEnabled);
     m_keeper =

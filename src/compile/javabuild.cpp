@@ -389,8 +389,11 @@ void JavaBuild::runapplet()
 void JavaBuild::setAppletApiProbe(AppletApiProbe probe, int timeoutMillis)
 {
     m_apiCheck = std::make_unique<AppletApiCheck>(std::move(probe), timeoutMillis);
-    QObject::connect(m_apiCheck.get(), &AppletApiCheck::probeEnded, m_apiCheck.get(),
-                     [this] { startIfAnswered(); });
+    QObject::connect(m_apiCheck.get(), &AppletApiCheck::probeEnded, m_apiCheck.get(), [this] {
+        startIfAnswered();
+        if (m_apiKnownHook)
+            m_apiKnownHook();
+    });
 }
 
 void JavaBuild::askAboutJdk()

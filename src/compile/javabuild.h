@@ -60,6 +60,9 @@ public:
 
     // Called after a tool folder or the applet size was stored: settings to keep.
     void setSettingsChangedHook(std::function<void()> hook) { m_settingsHook = std::move(hook); }
+    // Called when the probe of the chosen JDK's Applet API has ended: javac's options
+    // for an applet may have changed with it.
+    void setAppletApiKnownHook(std::function<void()> hook) { m_apiKnownHook = std::move(hook); }
 
     // The encoding of the document that is compiled, for javac.
     void setDocumentEncoding(std::function<TextEncoding()> encoding)
@@ -138,6 +141,7 @@ private:
     std::function<void(qint64)> m_startedHook;
     std::function<TextEncoding()> m_documentEncoding;
     std::function<void()> m_settingsHook;
+    std::function<void()> m_apiKnownHook;
     SpareConsole *m_spare = nullptr;
     std::unique_ptr<QTimer> m_spareTimer;
     // The last start, for the next spare: what started, where, with what variables,
