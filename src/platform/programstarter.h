@@ -34,16 +34,11 @@ public:
     // Starts a program kept ahead for later work, as `start` with a process id does,
     // ended by `end` likewise. False where the starter keeps no such programs (the
     // default): the work is then started cold, as it always was.
-    virtual bool startSpare(const QString &program, const QStringList &arguments,
-                            const QString &workingFolder, const QProcessEnvironment &environment,
-                            QString *error, qint64 *processId)
+    virtual bool startSpare(const QString & /*program*/, const QStringList & /*arguments*/,
+                            const QString & /*workingFolder*/,
+                            const QProcessEnvironment & /*environment*/, QString * /*error*/,
+                            qint64 * /*processId*/)
     {
-        Q_UNUSED(program);
-        Q_UNUSED(arguments);
-        Q_UNUSED(workingFolder);
-        Q_UNUSED(environment);
-        Q_UNUSED(error);
-        Q_UNUSED(processId);
         return false;
     }
 };
