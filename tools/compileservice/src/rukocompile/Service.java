@@ -71,8 +71,8 @@ public final class Service {
         this.compiler = compiler;
         this.home = home;
         this.out = out;
-        // JDK 8's javac reads no JDK_JAVAC_OPTIONS.
-        this.readsOptionsVariable = !System.getProperty("java.specification.version", "").startsWith("1.");
+        // JDK 8 (its version is "1.8.0_...") has a javac that reads no JDK_JAVAC_OPTIONS.
+        this.readsOptionsVariable = !System.getProperty("java.version", "").startsWith("1.");
         this.checker = new Checker(compiler, this);
         this.compiles = Executors.newSingleThreadExecutor(new ThreadFactory() {
             @Override
