@@ -10,8 +10,6 @@ namespace ruko {
 
 namespace {
 
-const QString kUntitledClass = QStringLiteral("無題");
-
 qsizetype utf8Length(QStringView text)
 {
     qsizetype bytes = 0;
@@ -35,10 +33,7 @@ LiveErrors::LiveErrors(Source source, Checker checker, QObject *parent)
 
 QString LiveErrors::checkedFileName(const QString &filePath, const QString &text)
 {
-    if (!filePath.isEmpty())
-        return QFileInfo(filePath).fileName();
-    const QString name = publicClassName(text);
-    return (name.isEmpty() ? kUntitledClass : name) + QStringLiteral(".java");
+    return sourceFileName(filePath, text);
 }
 
 void LiveErrors::textChanged()

@@ -99,13 +99,10 @@ QString question(const RecoveryRecord &r, int index, int count, Fate fate, bool 
     return text;
 }
 
-// The name the text is saved under: its file's, or its public class's.
+// The name the text is saved under.
 QString copyFileName(const RecoveryRecord &r)
 {
-    if (!r.path.isEmpty())
-        return QFileInfo(r.path).fileName();
-    const QString name = publicClassName(r.text);
-    return (name.isEmpty() ? kUntitled : name) + QStringLiteral(".java");
+    return sourceFileName(r.path, r.text);
 }
 
 QString copyFolderBase(const RecoveryRecord &r)
@@ -289,6 +286,14 @@ QString publicClassName(const QString &source)
             return m.captured(1);
     }
     return QString();
+}
+
+QString sourceFileName(const QString &filePath, const QString &text)
+{
+    if (!filePath.isEmpty())
+        return QFileInfo(filePath).fileName();
+    const QString name = publicClassName(text);
+    return (name.isEmpty() ? kUntitled : name) + QStringLiteral(".java");
 }
 
 bool changedOnDisk(const RecoveryRecord &r)

@@ -22,6 +22,10 @@ QString differenceFromDisk(const RecoveryRecord &record);
 // The public top-level class a source declares (comments and literals left out), or empty.
 QString publicClassName(const QString &source);
 
+// The name a text goes by as a source: its file's, else its public class's with
+// .java (無題.java without one).
+QString sourceFileName(const QString &filePath, const QString &text);
+
 // Whether the file on disk differs from what it was when the edits began. False when
 // that is not known (a file of an older editor) or the file is gone: nothing newer is there.
 bool changedOnDisk(const RecoveryRecord &record);
